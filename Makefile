@@ -1,0 +1,62 @@
+# The two everyday commands:
+#   make run    install what is missing, build, start the editor in the current folder
+#   make test   install what is missing, build, run every test
+# and: make bench (speed figures), make fuzz (long fuzzing runs; FUZZ_SECONDS=600).
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 300
+SHORT_FUZZ_SECONDS ?= 20
+
+.PHONY: all deps build run test unit-tests sanitizer-tests window-tests fuzz-short fuzz bench screenshot clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/tamsel
+
+unit-tests: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON
+
+sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
+window-tests: build
+	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_FUZZ=ON
+
+fuzz-short: deps $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	./fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(SHORT_FUZZ_SECONDS)
+
+fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	./fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+test: unit-tests window-tests
+
+bench: build
+	./$(BUILD)/tamsel_bench
+
+screenshot: build
+	./$(BUILD)/make_screenshot docs/screenshot.png
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,22 @@
+#include "blocks/store.h"
+
+#include <cstring>
+
+// The default colours use levels 45 and 25 rather than the standard 42 and
+// 21, and the bright entries 9..14 have 0 in the components that are off.
+const Palette default_palette = {{
+    {0, 0, 0},    {0, 0, 45},   {0, 45, 0},   {0, 45, 45},
+    {45, 0, 0},   {45, 0, 45},  {45, 25, 0},  {45, 45, 45},
+    {25, 25, 25}, {0, 0, 63},   {0, 63, 0},   {0, 63, 63},
+    {63, 0, 0},   {63, 0, 63},  {63, 63, 0},  {63, 63, 63},
+}};
+
+BlockBank block_bank = {};
+Palette palette = default_palette;
+EditorState editor = {};
+
+void reset_store() {
+    std::memset(&block_bank, 0, sizeof block_bank);
+    palette = default_palette;
+    editor = {};
+}

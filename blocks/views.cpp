@@ -1,0 +1,64 @@
+#include "blocks/views.h"
+
+#include "app/layout.h"
+#include "blocks/store.h"
+#include "devices/display.h"
+
+void clear_bank() {
+    for (int b = 0; b < BlocksInBank; ++b)
+        for (int c = 0; c < BlockSide; ++c)
+            for (int r = 0; r < BlockSide; ++r) block_cell(b, c, r) = 0;
+}
+
+static void show_busy() {
+    set_text_position(BusyIndicatorAt.row, BusyIndicatorAt.column);
+    set_text_colour(BusyColour);
+    out_text(BusyText);
+}
+
+static void show_ready() {
+    set_text_position(BusyIndicatorAt.row, BusyIndicatorAt.column);
+    set_text_colour(ReadyColour);
+    out_text(ReadyText);
+}
+
+void draw_thumbnail(int16_t x, int16_t y, int16_t b) {
+    show_busy();
+    for (int i = 0; i < BlockSide; ++i)
+        for (int j = 0; j < BlockSide; ++j) {
+            set_colour(block_cell(b, i, j));
+            set_pixel(int16_t(x + i), int16_t(y + j));
+        }
+    show_ready();
+}
+
+void show_all_thumbnails() {
+    for (int16_t k = 0; k < BlockCount; ++k) {
+        set_colour(BlockFrameColour);
+        draw_rectangle(OutlineShape, BlockFrameLeft, int16_t(BlockFrameTop + BlockFramePitch * k),
+                       BlockFrameRight, int16_t(BlockFrameTop + BlockFramePitch * (k + 1)));
+        draw_thumbnail(ThumbnailLeft, int16_t(ThumbnailTop + BlockFramePitch * k), k);
+    }
+}
+
+void show_block(int16_t b) {
+    set_text_position(BlockNumberAt.row, BlockNumberAt.column);
+    print_text("%d", editor.current_block + 1);
+    show_busy();
+
+    set_colour(Black);
+    draw_rectangle(FilledShape, BlockMarkerStrip.x1, BlockMarkerStrip.y1, BlockMarkerStrip.x2,
+                   BlockMarkerStrip.y2);
+    set_colour(MarkerColour);
+    int16_t marker_top = int16_t(BlockMarkerTop + BlockFramePitch * b);
+    draw_ellipse(FilledShape, BlockMarkerLeft, marker_top, BlockMarkerRight,
+                 int16_t(marker_top + BlockMarkerSize));
+
+    for (int c = 0; c < BlockSide; ++c)
+        for (int r = 0; r < BlockSide; ++r) {
+            set_colour(block_cell(b, c, r));
+            int16_t x = int16_t(GridPitch * c + CellInset), y = int16_t(GridPitch * r + CellInset);
+            draw_rectangle(FilledShape, x, y, int16_t(x + CellSize - 1), int16_t(y + CellSize - 1));
+        }
+    show_ready();
+}

@@ -1,0 +1,20 @@
+// The two views of a block: 1:1 as a thumbnail in the BlockColumn, and
+// enlarged in the EditGrid with the BlockMarker beside its thumbnail. The
+// views never hide or show the pointer; their callers do.
+#pragma once
+
+#include <cstdint>
+
+// Every cell of every block becomes 0. Draws nothing.
+void clear_bank();
+
+// Block b drawn 1:1 into the 30 x 30 pixels from (x, y), between the WAIT and
+// READY of the busy indicator.
+void draw_thumbnail(int16_t x, int16_t y, int16_t b);
+
+// The eight frames of the BlockColumn, each outlined just before its thumbnail.
+void show_all_thumbnails();
+
+// Block b in the EditGrid, the BlockMarker beside frame b, and the block
+// number in the StatusRow. The number is current_block + 1 whatever b is.
+void show_block(int16_t b);

@@ -1,0 +1,111 @@
+#include "devices/frame.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+uint8_t level_to_channel(uint8_t level)
+{
+    if (level >= MaxLevel)
+        return 255;
+    return static_cast<uint8_t>((level * 255 + MaxLevel / 2) / MaxLevel);
+}
+
+void frame_colours(const Surface& source, uint32_t colours[PaletteSize])
+{
+    for (int i = 0; i < PaletteSize; ++i) {
+        uint32_t red = level_to_channel(source.levels[i][0]);
+        uint32_t green = level_to_channel(source.levels[i][1]);
+        uint32_t blue = level_to_channel(source.levels[i][2]);
+        colours[i] = red << 16 | green << 8 | blue;
+    }
+}
+
+// One screen row, screen columns first..last, as `scale` pixels each. The
+// common case (the squares lie wholly inside the framebuffer) gets a loop per
+// factor so that the compiler can keep it tight.
+static void expand_row(const uint8_t* row, int first, int last, const uint32_t colours[PaletteSize],
+                       uint32_t* out, int scale)
+{
+    switch (scale) {
+    case 1:
+        for (int x = first; x <= last; ++x)
+            *out++ = colours[row[x] & 15];
+        break;
+    case 2:
+        for (int x = first; x <= last; ++x) {
+            uint32_t c = colours[row[x] & 15];
+            out[0] = c;
+            out[1] = c;
+            out += 2;
+        }
+        break;
+    case 3:
+        for (int x = first; x <= last; ++x) {
+            uint32_t c = colours[row[x] & 15];
+            out[0] = c;
+            out[1] = c;
+            out[2] = c;
+            out += 3;
+        }
+        break;
+    default:
+        for (int x = first; x <= last; ++x) {
+            uint32_t c = colours[row[x] & 15];
+            for (int i = 0; i < scale; ++i)
+                out[i] = c;
+            out += scale;
+        }
+        break;
+    }
+}
+
+void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area)
+{
+    const int scale = std::max(target.scale, 1);
+
+    // Screen pixels asked for and on the screen.
+    int x1 = std::max<int>(area.x1, 0), x2 = std::min<int>(area.x2, ScreenWidth - 1);
+    int y1 = std::max<int>(area.y1, 0), y2 = std::min<int>(area.y2, ScreenHeight - 1);
+    if (x1 > x2 || y1 > y2)
+        return;
+
+    // Framebuffer pixels they cover, inside the framebuffer (the window may be
+    // smaller than the screen, with a negative offset).
+    int fx1 = std::max(target.offset_x + x1 * scale, 0);
+    int fx2 = std::min(target.offset_x + (x2 + 1) * scale, target.width) - 1;
+    int fy1 = std::max(target.offset_y + y1 * scale, 0);
+    int fy2 = std::min(target.offset_y + (y2 + 1) * scale, target.height) - 1;
+    if (fx1 > fx2 || fy1 > fy2)
+        return;
+
+    // Screen columns and rows behind those framebuffer pixels.
+    int sx1 = (fx1 - target.offset_x) / scale, sx2 = (fx2 - target.offset_x) / scale;
+    int sy1 = (fy1 - target.offset_y) / scale, sy2 = (fy2 - target.offset_y) / scale;
+
+    uint32_t colours[PaletteSize];
+    frame_colours(source, colours);
+
+    const bool whole_squares = target.offset_x + sx1 * scale == fx1 &&
+                               target.offset_x + (sx2 + 1) * scale == fx2 + 1;
+    const size_t row_bytes = static_cast<size_t>(fx2 - fx1 + 1) * sizeof(uint32_t);
+
+    for (int sy = sy1; sy <= sy2; ++sy) {
+        int top = std::max(target.offset_y + sy * scale, fy1);
+        int bottom = std::min(target.offset_y + (sy + 1) * scale - 1, fy2);
+        uint32_t* first = target.pixels + static_cast<std::ptrdiff_t>(top) * target.pitch + fx1;
+        const uint8_t* row = source.pixels[sy];
+
+        if (whole_squares) {
+            expand_row(row, sx1, sx2, colours, first, scale);
+        } else {
+            // Squares cut at the framebuffer's left or right edge.
+            for (int fx = fx1; fx <= fx2; ++fx)
+                first[fx - fx1] = colours[row[(fx - target.offset_x) / scale] & 15];
+        }
+
+        // The other rows of this screen row's squares are the same pixels.
+        for (int y = top + 1; y <= bottom; ++y)
+            std::memcpy(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + fx1, first, row_bytes);
+    }
+}

@@ -1,0 +1,27 @@
+// Turning the surface into window pixels: each screen pixel becomes a
+// scale x scale square of 32-bit XRGB pixels (0x00RRGGBB), placed at an offset
+// inside the window's framebuffer. Pure memory work, shared by every backend
+// and measured by the benchmarks.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/surface.h"
+
+struct FrameTarget {
+    uint32_t* pixels;  // top-left pixel of the framebuffer
+    int pitch;         // pixels from one framebuffer row to the next
+    int width, height; // framebuffer size in pixels
+    int scale;         // whole factor, at least 1
+    int offset_x, offset_y; // where screen pixel (0, 0) lands
+};
+
+// A 6-bit level as an 8-bit channel: round(level * 255 / 63).
+uint8_t level_to_channel(uint8_t level);
+
+// The 16 display palette entries as XRGB pixels.
+void frame_colours(const Surface& source, uint32_t colours[PaletteSize]);
+
+// Expands the screen area `area` (screen coordinates, clipped to the screen)
+// of the surface into the framebuffer.
+void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area);

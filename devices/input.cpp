@@ -1,0 +1,51 @@
+// The mouse driver and the console keyboard, on top of a backend. Like the
+// INT 33h driver, the pointer keeps a nesting count: it starts hidden, each
+// hide needs one show to undo it, and a show never takes the count past
+// "shown". The pointer state of a poll is read once by mouse_position and
+// reported again by mouse_left_pressed, so that position and button always
+// belong to the same moment.
+#include "devices/input.h"
+
+#include "devices/platform.h"
+#include "devices/reset.h"
+#include "devices/surface.h"
+
+static int hide_count = 1;              // 0: shown; starts hidden
+static PointerSample latched = {0, 0, false}; // the state of the current poll
+
+void devices_reset() {
+    surface_reset();
+    hide_count = 1;
+    latched = {0, 0, false};
+}
+
+void mouse_hide() {
+    if (++hide_count == 1) platform_pointer_visible(false);
+}
+
+void mouse_show() {
+    if (hide_count == 0) return;
+    if (--hide_count == 0) platform_pointer_visible(true);
+}
+
+bool pointer_visible() { return hide_count == 0; }
+
+void mouse_position(int16_t& x, int16_t& y) {
+    latched = platform_next_pointer();
+    x = latched.x;
+    y = latched.y;
+}
+
+int16_t mouse_left_pressed() { return latched.left ? 1 : 0; }
+
+int16_t read_key() { return int16_t(platform_wait_key() & 0xFF); }
+
+int16_t read_key_echo() {
+    int16_t key = read_key();
+    console_echo(uint8_t(key));
+    return key;
+}
+
+int16_t to_upper(int16_t code) { return (code >= 'a' && code <= 'z') ? int16_t(code - 32) : code; }
+
+bool take_close_request() { return platform_take_close_request(); }

@@ -1,0 +1,31 @@
+// The mouse and the keyboard, as the editor uses them. The pointer is read in
+// pixels of the 640 x 480 screen; the keyboard gives one key code 0..255 at a
+// time, a key without a character arriving as 0 followed by its scan code.
+#pragma once
+
+#include <cstdint>
+
+// The driver nests hide and show: each mouse_hide needs one mouse_show to
+// undo it. The pointer starts hidden.
+void mouse_hide();
+void mouse_show();
+
+// Takes the pointer's state for one poll and gives its position. Each call
+// reads one new pointer state; mouse_left_pressed reports that same state.
+void mouse_position(int16_t& x, int16_t& y);
+// 1 while the left button is held down in the state that mouse_position read.
+int16_t mouse_left_pressed();
+
+// Waits for one key and returns its code 0..255, showing nothing.
+int16_t read_key();
+// As read_key, and the character is echoed at the console cursor.
+int16_t read_key_echo();
+// 97..122 (a..z) become 65..90 (A..Z); every other value comes back unchanged.
+int16_t to_upper(int16_t code);
+
+// Whether the pointer is on the screen now (the driver's nesting says shown).
+bool pointer_visible();
+
+// True once after the user asked the desktop to close the window (its close
+// button, or a quit request); the request is held until it is taken.
+bool take_close_request();

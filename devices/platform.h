@@ -1,0 +1,35 @@
+// What a backend provides to the device layer. Exactly one backend is linked
+// into a program: devices/sdl/ for the real window, devices/scripted/ for the
+// tests. The rest of devices/ is shared and calls only these.
+#pragma once
+
+#include <cstdint>
+
+struct PointerSample {
+    int16_t x, y;  // 0..639, 0..479
+    bool left;     // left button held
+};
+
+// Opens the window on the first call; false when no display can be used.
+bool platform_open_display();
+
+// Shows on the desktop whatever changed on the surface since the last call.
+void platform_present();
+
+// The nesting count of the pointer changed whether it is shown.
+void platform_pointer_visible(bool visible);
+
+// The pointer's state for the next poll. Returns every position the desktop
+// reported in order; waits when nothing is pending and the button is up.
+PointerSample platform_next_pointer();
+
+// Waits for the next key code 0..255 (a key without a character: 0, then its
+// scan code at the next call).
+int16_t platform_wait_key();
+
+// True once after a close request of the desktop.
+bool platform_take_close_request();
+
+// Ends the process: the window closes, the text screen (when the display is
+// in text mode) is written to standard output, the status is returned.
+[[noreturn]] void platform_exit(int status);

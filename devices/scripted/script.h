@@ -1,0 +1,46 @@
+// The scripted backend: the device layer without a window, for the tests.
+// A test queues pointer states, keys and close requests, runs the program's
+// own code, and reads the surface back (devices/surface.h). Queues are fixed
+// rings, so running a script allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+// Thrown when the program waits for input that the script did not queue, so
+// that a test fails with a message instead of hanging.
+struct ScriptExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown where the real program would end: carries the exit status.
+struct ScriptedExit {
+    int status;
+};
+
+constexpr size_t ScriptCapacity = 4096;
+
+// Empties the queues, makes the display available and forgets presents.
+void script_reset();
+
+// Whether display_open can open the display (true after script_reset).
+void script_display_available(bool available);
+
+// One pointer state for one poll: position and whether the left button is held.
+void script_pointer(int16_t x, int16_t y, bool left);
+
+// Keys for read_key: a code 0..255, or every byte of a text ("\r" is Enter).
+void script_key(int16_t code);
+void script_keys(const char* text);
+
+// The desktop's close request (the window's close button).
+void script_close_request();
+
+size_t script_pointers_left();
+size_t script_keys_left();
+
+// How many times the program showed its picture, and whether the pointer
+// was shown at the last present.
+long script_presents();
+bool script_pointer_shown();

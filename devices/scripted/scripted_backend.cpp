@@ -1,0 +1,100 @@
+// The scripted backend behind devices/platform.h.
+#include "devices/platform.h"
+#include "devices/scripted/script.h"
+#include "devices/surface.h"
+
+namespace {
+
+template <typename T>
+struct Ring {
+    T items[ScriptCapacity];
+    size_t head = 0, count = 0;
+
+    bool push(T item) {
+        if (count == ScriptCapacity) return false;
+        items[(head + count) % ScriptCapacity] = item;
+        ++count;
+        return true;
+    }
+    T pop() {
+        T item = items[head];
+        head = (head + 1) % ScriptCapacity;
+        --count;
+        return item;
+    }
+};
+
+struct ScriptState {
+    Ring<PointerSample> pointers;
+    Ring<int16_t> keys;
+    bool display_available = true;
+    bool close_requested = false;
+    bool pointer_shown = false;
+    long presents = 0;
+};
+
+ScriptState script;
+
+} // namespace
+
+void script_reset() {
+    script.pointers.head = script.pointers.count = 0;
+    script.keys.head = script.keys.count = 0;
+    script.display_available = true;
+    script.close_requested = false;
+    script.pointer_shown = false;
+    script.presents = 0;
+}
+
+void script_display_available(bool available) { script.display_available = available; }
+
+void script_pointer(int16_t x, int16_t y, bool left) {
+    if (!script.pointers.push({x, y, left}))
+        throw std::length_error("script: more pointer states queued than the script holds");
+}
+
+void script_key(int16_t code) {
+    if (!script.keys.push(code)) throw std::length_error("script: more keys queued than the script holds");
+}
+
+void script_keys(const char* text) {
+    for (; *text; ++text) script_key(int16_t(uint8_t(*text)));
+}
+
+void script_close_request() { script.close_requested = true; }
+
+size_t script_pointers_left() { return script.pointers.count; }
+size_t script_keys_left() { return script.keys.count; }
+long script_presents() { return script.presents; }
+bool script_pointer_shown() { return script.pointer_shown; }
+
+bool platform_open_display() { return script.display_available; }
+
+void platform_present() {
+    ++script.presents;
+    surface_mark_presented();
+}
+
+void platform_pointer_visible(bool visible) { script.pointer_shown = visible; }
+
+PointerSample platform_next_pointer() {
+    platform_present();
+    if (script.pointers.count == 0)
+        throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
+    return script.pointers.pop();
+}
+
+int16_t platform_wait_key() {
+    platform_present();
+    if (script.keys.count == 0)
+        throw ScriptExhausted("script ran out of keys: the program waits for a key that was not queued");
+    return script.keys.pop();
+}
+
+bool platform_take_close_request() {
+    bool requested = script.close_requested;
+    script.close_requested = false;
+    return requested;
+}
+
+void platform_exit(int status) { throw ScriptedExit{status}; }

@@ -1,0 +1,68 @@
+#include "ui/colour_editor.h"
+
+#include "devices/display.h"
+#include "devices/input.h"
+#include "ui/entry_field.h"
+
+const ComponentLayout component_layouts[3] = {
+    {Component::Red, &PaletteEntry::red, "Please enter the RED value (0-63)", RedColour, RedColour,
+     RedBarTop, RedBarBottom, RedLevelAt},
+    {Component::Green, &PaletteEntry::green, "Please enter the GREEN value (0-63)", GreenColour,
+     GreenColour, GreenBarTop, GreenBarBottom, GreenLevelAt},
+    {Component::Blue, &PaletteEntry::blue, "Please enter the BLUE value (0-63)", BlueColour, BlueColour,
+     BlueBarTop, BlueBarBottom, BlueLevelAt},
+};
+
+constexpr TextPosition LevelPromptAt = {PromptRow, 39};
+constexpr TextPosition LevelBracketsAt = {20, 48};
+constexpr const char* LevelBrackets = "[  ]";
+constexpr TextPosition LevelFieldAt = {20, 49};
+constexpr int16_t LevelFieldLength = 2;
+
+int16_t level_from_entry(const char* entry) {
+    const char* p = entry;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int value = 0;
+    // The entry holds two characters at most; the cap only keeps a longer
+    // text from overflowing.
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (value < 1000) value = value * 10 + (*p - '0');
+    if (negative) value = -value;
+    if (value < 0) return 0;
+    if (value > HighestLevel) return HighestLevel;
+    return int16_t(value);
+}
+
+void edit_colour_level(Component component) {
+    const ComponentLayout& row = component_layouts[int(component)];
+    // The pointer is hidden for the whole entry; pointer_shown keeps its
+    // value, since the pointer is shown again below.
+    mouse_hide();
+    set_text_position(LevelPromptAt.row, LevelPromptAt.column);
+    set_text_colour(row.prompt_colour);
+    out_text(row.prompt);
+    set_text_position(LevelBracketsAt.row, LevelBracketsAt.column);
+    out_text(LevelBrackets);
+    read_field(LevelFieldAt.row, LevelFieldAt.column, LevelFieldLength, editor.level_entry);
+
+    set_colour(Black);
+    draw_rectangle(FilledShape, PromptArea.x1, PromptArea.y1, PromptArea.x2, PromptArea.y2);
+
+    PaletteEntry& entry = palette.entries[editor.current_colour];
+    int16_t level = level_from_entry(editor.level_entry);
+    entry.*row.level = level;
+    remap_palette(editor.current_colour, palette_value(entry));
+
+    set_colour(Black);
+    draw_rectangle(FilledShape, BarLeft, row.bar_top, BarArea.x2, row.bar_bottom);
+    set_colour(row.bar_colour);
+    draw_rectangle(FilledShape, BarLeft, row.bar_top, int16_t(BarLeft + level), row.bar_bottom);
+    set_colour(editor.current_colour);
+    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2,
+                   ColourSampleFill.y2);
+    set_text_position(row.level_at.row, row.level_at.column);
+    print_text(LevelFormat, level);
+    mouse_show();
+}

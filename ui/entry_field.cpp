@@ -1,0 +1,50 @@
+#include "ui/entry_field.h"
+
+#include "app/layout.h"
+#include "devices/display.h"
+#include "devices/input.h"
+
+constexpr int16_t EnterKey = 13;
+constexpr int16_t BackspaceKey = 8;
+constexpr int16_t FieldColour = BrightGreen;
+
+static bool accepted(int16_t key) {
+    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' ';
+}
+
+char* read_field(int16_t row, int16_t column, int16_t max_len, char* buffer) {
+    buffer[0] = 0;
+    set_text_colour(FieldColour);
+    for (int16_t i = 0; i < max_len; ++i) {
+        set_text_position(int16_t(row + 1), int16_t(column + i));
+        out_text(" ");
+    }
+    int16_t length = 0;
+    for (;;) {
+        // The blanks either side of the caret wipe out the caret of the
+        // previous length, whichever way the length moved.
+        set_text_position(int16_t(row + 1), int16_t(column + length - 1));
+        out_text(" ^ ");
+
+        int16_t key = to_upper(read_key());
+        if (key == BackspaceKey) {
+            buffer[length] = ' ';
+            if (length > 0) --length;
+            set_text_position(row, int16_t(column + length));
+            if (length < max_len) print_text(" ");
+        } else if (accepted(key)) {
+            // At full length the key lands only where the terminator goes,
+            // and the terminator written at Enter replaces it.
+            buffer[length] = char(key);
+            set_text_position(row, int16_t(column + length));
+            if (length < max_len) {
+                print_text("%c", key);
+                ++length;
+            }
+        }
+        if (key == EnterKey) {
+            buffer[length] = 0;
+            return buffer;
+        }
+    }
+}

@@ -1,0 +1,157 @@
+#include "ui/event_poll.h"
+
+#include "app/layout.h"
+#include "blocks/store.h"
+#include "blocks/views.h"
+#include "devices/display.h"
+#include "devices/input.h"
+#include "ui/colour_editor.h"
+#include "ui/file_commands.h"
+
+namespace {
+
+enum class Region { EditGrid, ColourBar, BlockColumn, RedBox, GreenBox, BlueBox, MenuButtons };
+
+struct HitRegion {
+    Region region;
+    int16_t x1, x2, y1, y2; // inclusive bounds
+};
+
+// Tested in this order; the first that holds the pointer acts. The ColourBar
+// has no x bound: its 16 swatches fill the screen width.
+constexpr HitRegion hit_regions[] = {
+    {Region::EditGrid, 0, GridExtent - 1, 0, GridExtent - 1},
+    {Region::ColourBar, 0, ScreenLastX, ColourBarTop, ColourBarBottom},
+    {Region::BlockColumn, ThumbnailLeft, ThumbnailLeft + BlockSide - 1, ThumbnailTop,
+     BlockFrameTop + BlockFramePitch * BlockCount},
+    {Region::RedBox, RedBox.x1, RedBox.x2, RedBox.y1, RedBox.y2},
+    {Region::GreenBox, GreenBox.x1, GreenBox.x2, GreenBox.y1, GreenBox.y2},
+    {Region::BlueBox, BlueBox.x1, BlueBox.x2, BlueBox.y1, BlueBox.y2},
+    {Region::MenuButtons, MenuButtonsLeft, MenuButtonsRight, MenuButtonsTop, MenuButtonsBottom},
+};
+
+enum class MenuCommand { Quit, Save, Load, New };
+
+struct MenuBand {
+    MenuCommand command;
+    int16_t y1, y2;
+};
+
+// The bands within the menu buttons, in the order they are tested.
+constexpr MenuBand menu_bands[] = {
+    {MenuCommand::Quit, QuitBandTop, QuitBandBottom},
+    {MenuCommand::Save, SaveBandTop, SaveBandBottom},
+    {MenuCommand::Load, LoadBandTop, LoadBandBottom},
+    {MenuCommand::New, NewBandTop, NewBandBottom},
+};
+
+void hide_pointer() {
+    mouse_hide();
+    editor.pointer_shown = 0;
+}
+
+void show_pointer() {
+    mouse_show();
+    editor.pointer_shown = 1;
+}
+
+void show_readout(int16_t x, int16_t y) {
+    set_text_position(ReadoutAt.row, ReadoutAt.column);
+    if (x < GridExtent && y < GridExtent)
+        print_text(ReadoutFormat, y / GridPitch + 1, x / GridPitch + 1);
+    else
+        out_text(ReadoutBlank);
+}
+
+int16_t run_menu(int16_t y) {
+    for (const MenuBand& band : menu_bands) {
+        if (y < band.y1 || y > band.y2) continue;
+        switch (band.command) {
+        case MenuCommand::Quit: return confirm_quit();
+        case MenuCommand::Save: save_file(); return 1;
+        case MenuCommand::Load: load_file(); return 1;
+        case MenuCommand::New: new_file(); return 1;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+int16_t handle_event() {
+    int16_t x, y;
+    mouse_position(x, y);
+    show_readout(x, y);
+
+    // The window's close button asks the same question as QUIT.
+    if (take_close_request()) return confirm_quit();
+
+    if (!mouse_left_pressed()) {
+        if (editor.pointer_shown == 0) show_pointer();
+        return 1;
+    }
+    for (const HitRegion& hit : hit_regions) {
+        if (x < hit.x1 || x > hit.x2 || y < hit.y1 || y > hit.y2) continue;
+        switch (hit.region) {
+        case Region::EditGrid: paint_cell(int16_t(x / GridPitch), int16_t(y / GridPitch)); return 1;
+        case Region::ColourBar: pick_colour(int16_t(x / SwatchWidth)); return 1;
+        case Region::BlockColumn: pick_block(y); return 1;
+        case Region::RedBox: edit_colour_level(Component::Red); return 1;
+        case Region::GreenBox: edit_colour_level(Component::Green); return 1;
+        case Region::BlueBox: edit_colour_level(Component::Blue); return 1;
+        case Region::MenuButtons: return run_menu(y);
+        }
+    }
+    return 1;
+}
+
+void paint_cell(int16_t c, int16_t r) {
+    hide_pointer();
+    block_cell(editor.current_block, c, r) = editor.current_colour;
+    set_colour(editor.current_colour);
+    int16_t x = int16_t(GridPitch * c + CellInset), y = int16_t(GridPitch * r + CellInset);
+    draw_rectangle(FilledShape, x, y, int16_t(x + CellSize - 1), int16_t(y + CellSize - 1));
+    set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * editor.current_block + r));
+    show_pointer();
+}
+
+void pick_colour(int16_t k) {
+    if (k == editor.current_colour) return;
+    editor.current_colour = k;
+    hide_pointer();
+    set_colour(Black);
+    draw_rectangle(FilledShape, ColourMarkerStrip.x1, ColourMarkerStrip.y1, ColourMarkerStrip.x2,
+                   ColourMarkerStrip.y2);
+    set_colour(MarkerColour);
+    int16_t left = int16_t(SwatchWidth * k + ColourMarkerInset);
+    draw_ellipse(FilledShape, left, ColourMarkerStrip.y1, int16_t(left + ColourMarkerSize),
+                 int16_t(ColourMarkerStrip.y1 + ColourMarkerSize));
+    show_pointer();
+    show_colour_levels();
+}
+
+void show_colour_levels() {
+    const PaletteEntry& entry = palette.entries[editor.current_colour];
+    set_colour(Black);
+    draw_rectangle(FilledShape, BarArea.x1, BarArea.y1, BarArea.x2, BarArea.y2);
+    for (const ComponentLayout& component : component_layouts) {
+        set_colour(component.bar_colour);
+        draw_rectangle(FilledShape, BarLeft, component.bar_top, int16_t(BarLeft + entry.*component.level),
+                       component.bar_bottom);
+    }
+    set_colour(editor.current_colour);
+    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2,
+                   ColourSampleFill.y2);
+    for (const ComponentLayout& component : component_layouts) {
+        set_text_position(component.level_at.row, component.level_at.column);
+        print_text(LevelFormat, entry.*component.level);
+    }
+}
+
+void pick_block(int16_t y) {
+    hide_pointer();
+    int16_t old_block = editor.current_block;
+    editor.current_block = int16_t((y - ThumbnailTop) / BlockFramePitch);
+    if (editor.current_block != old_block) show_block(editor.current_block);
+    show_pointer();
+}

@@ -1,0 +1,18 @@
+// One pass of the main loop: read the mouse once, keep the Row/Col readout up
+// to date and, while the left button is held, perform the action of the
+// first hit region under the pointer.
+#pragma once
+
+#include <cstdint>
+
+// 1 to go on polling, 0 once the user has confirmed Quit.
+int16_t handle_event();
+
+// The three component bars, the ColourSample and the three level numbers
+// for current_colour. Neither hides nor shows the pointer.
+void show_colour_levels();
+
+// The poll's own actions.
+void paint_cell(int16_t c, int16_t r);
+void pick_colour(int16_t k);
+void pick_block(int16_t y);

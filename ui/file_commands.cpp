@@ -1,0 +1,126 @@
+#include "ui/file_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/layout.h"
+#include "blocks/store.h"
+#include "blocks/views.h"
+#include "devices/display.h"
+#include "devices/input.h"
+#include "files/block_file.h"
+#include "ui/entry_field.h"
+#include "ui/event_poll.h"
+
+constexpr int16_t PromptColour = BrightCyan;
+constexpr int16_t MessageColour = BrightRed;
+constexpr TextPosition FilePromptAt = {PromptRow, 45};
+constexpr const char* SavePrompt = "Enter file to save:[         ]";
+constexpr const char* LoadPrompt = "Enter file to load:[        ]";
+constexpr TextPosition NameFieldAt = {PromptRow, 65};
+constexpr int16_t NameFieldLength = 8;
+constexpr const char* NotAvailableFormat = "%s - Not Avaliable";
+constexpr const char* DefaultName = "NONAME";
+constexpr const char* BlockFileExtension = ".BLK";
+// After a command succeeds: the prompt line and the top of the caret row.
+constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
+constexpr TextPosition QuitPromptAt = {PromptRow, 55};
+constexpr const char* QuitPrompt = "Quit? (Y/N)";
+constexpr PixelRect QuitPromptLine = {431, 290, 540, 303};
+
+static void hide_pointer() {
+    mouse_hide();
+    editor.pointer_shown = 0;
+}
+
+static void show_pointer() {
+    mouse_show();
+    editor.pointer_shown = 1;
+}
+
+static void clear_rect(const PixelRect& rect) {
+    set_colour(Black);
+    draw_rectangle(FilledShape, rect.x1, rect.y1, rect.x2, rect.y2);
+}
+
+// Clears the PromptArea, shows the prompt and reads a name into name_entry;
+// file_name becomes the name (NONAME when nothing was typed) with ".BLK".
+static void ask_file_name(const char* prompt) {
+    clear_rect(PromptArea);
+    set_text_colour(PromptColour);
+    set_text_position(FilePromptAt.row, FilePromptAt.column);
+    out_text(prompt);
+    read_field(NameFieldAt.row, NameFieldAt.column, NameFieldLength, editor.name_entry);
+    const char* name = editor.name_entry[0] ? editor.name_entry : DefaultName;
+    std::snprintf(editor.file_name, sizeof editor.file_name, "%s%s", name, BlockFileExtension);
+}
+
+static void show_not_available() {
+    clear_rect(PromptArea);
+    set_text_position(FilePromptAt.row, FilePromptAt.column);
+    set_text_colour(MessageColour);
+    print_text(NotAvailableFormat, editor.file_name);
+}
+
+void show_file_name() {
+    set_text_colour(FileFieldColour);
+    set_text_position(FileBracketsAt.row, FileBracketsAt.column);
+    out_text(FileBrackets);
+    set_text_position(FileNameAt.row, FileNameAt.column);
+    print_text("%s", editor.file_name);
+}
+
+void new_file() {
+    hide_pointer();
+    clear_bank();
+    show_all_thumbnails();
+    // The current block is shown, so that the grid, the marker, the number
+    // and the target of painting all name the same block.
+    show_block(editor.current_block);
+    set_text_colour(FileFieldColour);
+    set_text_position(FileBracketsAt.row, FileBracketsAt.column);
+    out_text(FileBrackets);
+    editor.name_entry[0] = 0;
+    show_pointer();
+}
+
+void save_file() {
+    hide_pointer();
+    ask_file_name(SavePrompt);
+    if (save_block_file(editor.file_name)) {
+        show_file_name();
+        clear_rect(FilePromptLine);
+    } else {
+        show_not_available();
+    }
+    show_pointer();
+}
+
+void load_file() {
+    hide_pointer();
+    ask_file_name(LoadPrompt);
+    if (load_block_file(editor.file_name)) {
+        for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+        show_colour_levels();
+        show_all_thumbnails();
+        show_block(editor.current_block);
+        clear_rect(FilePromptLine);
+        show_file_name();
+    } else {
+        show_not_available();
+    }
+    show_pointer();
+}
+
+int16_t confirm_quit() {
+    hide_pointer();
+    clear_rect(PromptArea);
+    set_text_colour(PromptColour);
+    set_text_position(QuitPromptAt.row, QuitPromptAt.column);
+    out_text(QuitPrompt);
+    int16_t key = read_key_echo();
+    if (to_upper(key) == 'Y') return 0;
+    clear_rect(QuitPromptLine);
+    show_pointer();
+    return 1;
+}
