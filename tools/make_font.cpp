@@ -27,6 +27,7 @@
 constexpr int Codes = 256;
 constexpr int Width = 8;
 constexpr int Height = 16;
+constexpr int Space = 0x20;
 
 struct Font {
     const char* path = nullptr;
@@ -293,12 +294,12 @@ int main(int argc, char** argv) {
     // The space must draw nothing whatever the font's own space looks like,
     // since clearing the screen writes spaces.
     for (int row = 0; row < Height; ++row) {
-        if (glyphs[' '][row] != 0) {
+        if (glyphs[Space][row] != 0) {
             std::fprintf(stderr, "make_font: warning: the font's space is not blank; blanking it\n");
             break;
         }
     }
-    std::memset(glyphs[' '], 0, Height);
+    std::memset(glyphs[Space], 0, Height);
     if (!from_fallback.empty())
         std::fprintf(stderr, "make_font: note: taken from the fallback fonts:%s\n",
                      from_fallback.c_str());
