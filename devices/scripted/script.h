@@ -34,8 +34,11 @@ void script_pointer(int16_t x, int16_t y, bool left);
 void script_key(int16_t code);
 void script_keys(const char* text);
 
-// The desktop's close request (the window's close button).
+// The desktop's close request (the window's close button), now or, with
+// the second form, while a prompt waits: when the keys queued before it have
+// been read.
 void script_close_request();
+void script_close_request_among_keys();
 
 size_t script_pointers_left();
 size_t script_keys_left();

@@ -63,6 +63,11 @@ void script_keys(const char* text) {
 
 void script_close_request() { script.close_requested = true; }
 
+// Stands in the key queue for a close request.
+constexpr int16_t CloseRequestMark = -1;
+
+void script_close_request_among_keys() { script_key(CloseRequestMark); }
+
 size_t script_pointers_left() { return script.pointers.count; }
 size_t script_keys_left() { return script.keys.count; }
 long script_presents() { return script.presents; }
@@ -86,9 +91,13 @@ PointerSample platform_next_pointer() {
 
 int16_t platform_wait_key() {
     platform_present();
-    if (script.keys.count == 0)
-        throw ScriptExhausted("script ran out of keys: the program waits for a key that was not queued");
-    return script.keys.pop();
+    for (;;) {
+        if (script.keys.count == 0)
+            throw ScriptExhausted("script ran out of keys: the program waits for a key that was not queued");
+        int16_t key = script.keys.pop();
+        if (key != CloseRequestMark) return key;
+        script.close_requested = true;
+    }
 }
 
 bool platform_take_close_request() {
