@@ -185,12 +185,16 @@ void draw_rectangle(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t
 
 void set_pixel(int16_t x, int16_t y) { plot(x, y, drawing_colour()); }
 
-// Whether the pixel at offset (dx, dy) from the box's centre lies inside the
-// ellipse inscribed in a box of w x h pixels. Offsets and radii are doubled
-// so that even-sized boxes, whose centre falls between pixels, stay exact.
+// Whether the pixel at offset (dx, dy) from the box's centre belongs to the
+// ellipse inscribed in a box of w x h pixels: whether the pixel's square
+// reaches into the ellipse. Offsets are doubled so that even-sized boxes,
+// whose centre falls between pixels, stay exact; a pixel spans its doubled
+// offset +-1. Taking the pixel's nearest point, not its centre, lets a
+// thin ellipse reach all four sides of its box.
 static bool inside_ellipse(int dx2, int dy2, int w, int h) {
-    double nx = double(dx2) / w, ny = double(dy2) / h;
-    return nx * nx + ny * ny <= 1.0 + 1e-9;
+    double nx = double(std::max(std::abs(dx2) - 1, 0)) / w;
+    double ny = double(std::max(std::abs(dy2) - 1, 0)) / h;
+    return nx * nx + ny * ny < 1.0;
 }
 
 void draw_ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

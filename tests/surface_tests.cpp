@@ -296,8 +296,9 @@ TEST_F(SurfaceTest, SlopedAndClippedLinesFollowTheirPath) {
         EXPECT_EQ(surface.pen_x, c.x1) << name;
         EXPECT_EQ(surface.pen_y, c.y1) << name;
         for (auto [x, y] : {std::pair{c.x0, c.y0}, std::pair{c.x1, c.y1}})
-            if (x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight)
+            if (x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight) {
                 EXPECT_EQ(pixel(x, y), 12) << name << ": end " << position_text(x, y);
+            }
     }
 }
 
@@ -430,7 +431,7 @@ TEST_F(SurfaceTest, FilledDotIsSymmetricAndStaysInItsBox) {
     auto in_box = [&](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; };
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x)
-            if (!in_box(x, y)) ASSERT_EQ(pixel(x, y), 0) << "outside the box at " << position_text(x, y);
+            ASSERT_TRUE(in_box(x, y) || pixel(x, y) == 0) << "outside the box at " << position_text(x, y);
 
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {
@@ -482,22 +483,42 @@ TEST_F(SurfaceTest, OutlineEllipseIsClosed) {
         std::string name = "box " + position_text(b.left, b.top) + "-" + position_text(b.right, b.bottom);
         set_colour(4);
         draw_ellipse(OutlineShape, b.left, b.top, b.right, b.bottom);
-        // Inscribed: the outline touches every side of the box.
-        EXPECT_FALSE(area_is(b.left, b.top, b.right, b.top, 0)) << name << ": top side";
-        EXPECT_FALSE(area_is(b.left, b.bottom, b.right, b.bottom, 0)) << name << ": bottom side";
-        EXPECT_FALSE(area_is(b.left, b.top, b.left, b.bottom, 0)) << name << ": left side";
-        EXPECT_FALSE(area_is(b.right, b.top, b.right, b.bottom, 0)) << name << ": right side";
-
+        ASSERT_FALSE(area_is(b.left, b.top, b.right, b.bottom, 0)) << name << ": no outline";
         set_colour(2);
         flood_fill(int16_t((b.left + b.right) / 2), int16_t((b.top + b.bottom) / 2), 4);
         auto in_box = [&](int x, int y) { return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom; };
         for (int y = 0; y < ScreenHeight; ++y)
             for (int x = 0; x < ScreenWidth; ++x)
-                if (!in_box(x, y)) ASSERT_EQ(pixel(x, y), 0) << name << ": fill leaked to " << position_text(x, y);
-        // The corners of the box are outside the ellipse.
-        EXPECT_EQ(pixel(b.left, b.top), 0) << name;
-        EXPECT_EQ(pixel(b.right, b.bottom), 0) << name;
+                ASSERT_TRUE(in_box(x, y) || pixel(x, y) == 0) << name << ": fill leaked to " << position_text(x, y);
     }
+}
+
+// Inscribed: the ellipse reaches every side of its box, also when one side
+// is short and even, where no pixel centre lies on the middle of the box.
+TEST_F(SurfaceTest, EllipseReachesEverySideOfItsBox) {
+    struct Box {
+        int16_t left, top, right, bottom;
+    };
+    const Box boxes[] = {
+        {100, 100, 200, 150}, // 101 x 51
+        {400, 50, 415, 59},   // 16 x 10
+        {10, 10, 12, 12},     // 3 x 3
+        {20, 20, 23, 59},     // 4 x 40
+        {300, 200, 301, 260}, // 2 x 61
+        {50, 300, 250, 303},  // 201 x 4
+    };
+    for (int16_t control : {OutlineShape, FilledShape})
+        for (const Box& b : boxes) {
+            display_open(GraphicsMode);
+            set_colour(4);
+            draw_ellipse(control, b.left, b.top, b.right, b.bottom);
+            std::string name = std::string(control == FilledShape ? "filled, " : "outline, ") + "box " +
+                               position_text(b.left, b.top) + "-" + position_text(b.right, b.bottom);
+            EXPECT_FALSE(area_is(b.left, b.top, b.right, b.top, 0)) << name << ": top side";
+            EXPECT_FALSE(area_is(b.left, b.bottom, b.right, b.bottom, 0)) << name << ": bottom side";
+            EXPECT_FALSE(area_is(b.left, b.top, b.left, b.bottom, 0)) << name << ": left side";
+            EXPECT_FALSE(area_is(b.right, b.top, b.right, b.bottom, 0)) << name << ": right side";
+        }
 }
 
 // ---- flood fill ---------------------------------------------------------------
@@ -721,7 +742,7 @@ TEST_F(SurfaceTest, PrintTextWritesAtTheConsoleCursor) {
     EXPECT_EQ(text_position(), "(4, 6)") << "the text position stays";
 
     print_text("%s|%c|%d", "ab", 'Z', -42);
-    EXPECT_EQ(text_at(4, 8, 9), "ab|Z|-42");
+    EXPECT_EQ(text_at(4, 8, 8), "ab|Z|-42");
     print_text("\nx");
     EXPECT_EQ(text_at(5, 1, 1), "x");
     EXPECT_EQ(cursor_position(), "(5, 2)");

@@ -151,6 +151,17 @@ static bool start_renderer() {
     return true;
 }
 
+// Unless the user names a video driver, only drivers that show a real
+// display are tried: SDL would otherwise fall back to its off-screen driver
+// and "open" a window nobody sees. Wayland is left out where it cannot be
+// reached, so that its client library prints no complaint.
+static void choose_video_drivers() {
+    if (std::getenv("SDL_VIDEODRIVER"))
+        return;
+    bool wayland = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+}
+
 bool platform_open_display() {
     if (open_tried)
         return open_result;
@@ -164,6 +175,7 @@ bool platform_open_display() {
     // rather than through a GPU texture: fewer copies for a picture that
     // changes a little at a time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return false;
 
