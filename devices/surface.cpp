@@ -224,10 +224,10 @@ void draw_ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y
 // already appears inside the area. A pixel is pushed at most once from the
 // row above and once from the row below, which bounds the stack. The visited
 // map holds the number of the fill that reached the pixel, so it needs no
-// clearing between fills.
+// clearing between fills (32 bits: it would take years of fills to wrap).
 static uint32_t fill_stack[2 * ScreenWidth * ScreenHeight];
-static uint16_t fill_visited[ScreenHeight][ScreenWidth];
-static uint16_t fill_number;
+static uint32_t fill_visited[ScreenHeight][ScreenWidth];
+static uint32_t fill_number;
 
 void flood_fill(int16_t x, int16_t y, int16_t boundary_colour) {
     if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) return;
@@ -238,7 +238,7 @@ void flood_fill(int16_t x, int16_t y, int16_t boundary_colour) {
         std::memset(fill_visited, 0, sizeof fill_visited);
         fill_number = 1;
     }
-    const uint16_t mark = fill_number;
+    const uint32_t mark = fill_number;
     auto fillable = [&](int px, int py) {
         return fill_visited[py][px] != mark && surface.pixels[py][px] != boundary;
     };

@@ -1,0 +1,93 @@
+// A long run of random painting and picking: after start-up the editor
+// allocates nothing and its memory stays flat.
+#include "tests/fixture.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+#include "ui/event_poll.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+// Every allocation of the test binary passes here; only those made while
+// counting is on are counted.
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+long resident_pages() {
+    long size = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident;
+}
+
+TEST_F(StartedEditor, AMillionPollsAllocateNothingAndKeepMemoryFlat) {
+    constexpr long Polls = 1'000'000;
+    std::mt19937 random(20261220);
+    // Points over the grid, the colour bar, the block column and outside
+    // every region; the button held about three polls in four.
+    auto queue_batch = [&] {
+        for (size_t i = 0; i < ScriptCapacity; ++i) {
+            int16_t x, y;
+            switch (random() % 4) {
+            case 0: x = int16_t(random() % 640), y = int16_t(352 + random() % 79); break;
+            case 1: x = int16_t(311 + random() % 30), y = int16_t(31 + random() % 248); break;
+            case 2: x = int16_t(random() % 640), y = int16_t(random() % 480); break;
+            default: x = int16_t(random() % 300), y = int16_t(random() % 300); break;
+            }
+            // Keep away from the prompts: the boxes and the menu ask for keys.
+            bool prompt = (x >= 41 && x <= 56 && y >= 302 && y <= 348) ||
+                          (x >= 432 && x <= 519 && y >= 128 && y <= 239);
+            script_pointer(x, y, !prompt && random() % 4 != 0);
+        }
+    };
+    queue_batch();
+    // The first tenth touches the static buffers (the flood fill's stack and
+    // map) for the first time; memory is measured over the rest.
+    long pages_before = 0;
+    long polls = 0, stops = 0;
+    counting = true;
+    while (polls < Polls) {
+        if (polls == Polls / 10) pages_before = resident_pages();
+        if (script_pointers_left() == 0) {
+            counting = false; // the random generator and the queue belong to the test
+            queue_batch();
+            counting = true;
+        }
+        stops += handle_event() == 0;
+        ++polls;
+    }
+    counting = false;
+    long pages_after = resident_pages();
+
+    EXPECT_EQ(allocations.load(), 0) << "allocations while polling";
+    EXPECT_EQ(stops, 0);
+    // A leak of even one small block per poll would add tens of megabytes;
+    // the margin is for pages of static buffers touched for the first time.
+    EXPECT_LE(pages_after - pages_before, 64) << "resident pages grew from " << pages_before << " to "
+                                              << pages_after;
+    for (const Block& block : block_bank.blocks)
+        for (int16_t cell : block.cells) ASSERT_TRUE(cell >= 0 && cell <= 15);
+    std::printf("soak: %ld polls, %ld allocations, resident %ld -> %ld pages\n", polls, allocations.load(),
+                pages_before, pages_after);
+}
+
+} // namespace
