@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,8 @@ static constexpr uint8_t ConsoleColour = 15;
 // A cleared text-mode cell: a blank in light grey, as the BIOS leaves it.
 static constexpr uint8_t ClearedTextColour = 7;
 
-static constexpr DirtyRect NothingDirty = {1, 1, 0, 0};
+// Empty, and such that widening it by min and max needs no test.
+static constexpr DirtyRect NothingDirty = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
 
 void surface_reset() {
     std::memset(&surface, 0, sizeof surface);
@@ -58,12 +60,9 @@ int16_t text_rows() {
 
 // ---- change tracking ------------------------------------------------------
 
-static void mark_dirty(int x1, int y1, int x2, int y2) {
+// Callers pass an area already clipped to the screen.
+static inline void mark_dirty(int x1, int y1, int x2, int y2) {
     DirtyRect& d = surface.dirty;
-    if (d.x1 > d.x2) {
-        d = {int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
-        return;
-    }
     d.x1 = int16_t(std::min<int>(d.x1, x1));
     d.y1 = int16_t(std::min<int>(d.y1, y1));
     d.x2 = int16_t(std::max<int>(d.x2, x2));
@@ -72,10 +71,25 @@ static void mark_dirty(int x1, int y1, int x2, int y2) {
 
 // ---- the two primitives ---------------------------------------------------
 
-static void plot(int x, int y, uint8_t colour) {
+static inline void plot(int x, int y, uint8_t colour) {
     if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) return;
     surface.pixels[y][x] = colour;
     mark_dirty(x, y, x, y);
+}
+
+// `width` pixels from `start` in one colour. The editor's shapes are mostly
+// short rows (a grid square is 9 pixels wide), where a call of memset costs
+// more than the pixels; two overlapping 8-byte stores cover 8..16 pixels.
+static inline void fill_row(uint8_t* start, size_t width, uint8_t colour) {
+    if (width >= 8 && width <= 16) {
+        uint64_t pattern = uint64_t(colour) * 0x0101010101010101ULL;
+        std::memcpy(start, &pattern, 8);
+        std::memcpy(start + width - 8, &pattern, 8);
+    } else if (width < 8) {
+        for (size_t i = 0; i < width; ++i) start[i] = colour;
+    } else {
+        std::memset(start, colour, width);
+    }
 }
 
 // Pixels x1..x2 of row y, clipped.
@@ -85,7 +99,7 @@ static void span(int x1, int x2, int y, uint8_t colour) {
     x1 = std::max(x1, 0);
     x2 = std::min(x2, ScreenWidth - 1);
     if (x1 > x2) return;
-    std::memset(&surface.pixels[y][x1], colour, size_t(x2 - x1 + 1));
+    fill_row(&surface.pixels[y][x1], size_t(x2 - x1 + 1), colour);
     mark_dirty(x1, y, x2, y);
 }
 
@@ -172,7 +186,16 @@ void draw_rectangle(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t
     int top = std::min(y1, y2), bottom = std::max(y1, y2);
     uint8_t colour = drawing_colour();
     if (control == FilledShape) {
-        for (int y = top; y <= bottom; ++y) span(left, right, y, colour);
+        // Clipped once for the whole block of rows: the grid redraw fills
+        // 900 small squares, and per-row clipping would dominate it.
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, ScreenWidth - 1);
+        bottom = std::min(bottom, ScreenHeight - 1);
+        if (left > right || top > bottom) return;
+        size_t width = size_t(right - left + 1);
+        for (int y = top; y <= bottom; ++y) fill_row(&surface.pixels[y][left], width, colour);
+        mark_dirty(left, top, right, bottom);
     } else if (control == OutlineShape) {
         span(left, right, top, colour);
         span(left, right, bottom, colour);
