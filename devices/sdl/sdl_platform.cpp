@@ -86,7 +86,11 @@ static void measure_window(int& pixel_w, int& pixel_h) {
     if (renderer) {
         SDL_GetRendererOutputSize(renderer, &pixel_w, &pixel_h);
     } else {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
         SDL_GetWindowSizeInPixels(window, &pixel_w, &pixel_h);
+#else
+        SDL_GL_GetDrawableSize(window, &pixel_w, &pixel_h);
+#endif
     }
     pixel_ratio_x = w > 0 ? float(pixel_w) / float(w) : 1.0f;
     pixel_ratio_y = h > 0 ? float(pixel_h) / float(h) : 1.0f;
@@ -218,12 +222,13 @@ static SDL_Rect window_rect(DirtyRect area, int w, int h) {
     return {x1, y1, std::max(x2 - x1, 0), std::max(y2 - y1, 0)};
 }
 
-static void present_framebuffer(DirtyRect area, bool full) {
+// False when nothing could be drawn; the next present then draws everything.
+static bool present_framebuffer(DirtyRect area, bool full) {
     if (!window_surface && !fetch_window_surface())
-        return; // nothing to draw into; repaint_all stays set for the next try
+        return false;
     SDL_Surface* target = shadow ? shadow : window_surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
-        return;
+        return false;
     if (full)
         SDL_FillRect(target, nullptr, 0);
     FrameTarget frame = {static_cast<uint32_t*>(target->pixels), target->pitch / 4, target->w, target->h,
@@ -234,19 +239,24 @@ static void present_framebuffer(DirtyRect area, bool full) {
 
     SDL_Rect rect = full ? SDL_Rect{0, 0, target->w, target->h} : window_rect(area, target->w, target->h);
     if (rect.w == 0 || rect.h == 0)
-        return;
+        return true;
     if (shadow)
         SDL_BlitSurface(shadow, &rect, window_surface, &rect);
-    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    if (SDL_UpdateWindowSurfaceRects(window, &rect, 1) != 0) {
+        // The window changed size before its event came: fetch its new surface.
+        window_surface = nullptr;
+        return false;
+    }
+    return true;
 }
 
-static void present_renderer(DirtyRect area) {
+static bool present_renderer(DirtyRect area) {
     // Rows y1..y2 of the texture, whole width; the locked pixels start at row y1.
     SDL_Rect rows = {0, area.y1, ScreenWidth, area.y2 - area.y1 + 1};
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, &rows, &pixels, &pitch) != 0)
-        return;
+        return false;
     FrameTarget frame = {static_cast<uint32_t*>(pixels), pitch / 4, ScreenWidth, rows.h, 1, 0, -area.y1};
     frame_convert(surface, frame, area);
     SDL_UnlockTexture(texture);
@@ -256,6 +266,7 @@ static void present_renderer(DirtyRect area) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &place);
     SDL_RenderPresent(renderer);
+    return true;
 }
 
 static void apply_pointer_visibility() {
@@ -283,14 +294,7 @@ void platform_present() {
     area.x2 = std::min<int16_t>(area.x2, ScreenWidth - 1);
     area.y2 = std::min<int16_t>(area.y2, ScreenHeight - 1);
 
-    if (renderer) {
-        present_renderer(area);
-        repaint_all = false;
-    } else {
-        present_framebuffer(area, full);
-        if (window_surface)
-            repaint_all = false;
-    }
+    repaint_all = !(renderer ? present_renderer(area) : present_framebuffer(area, full));
     surface_mark_presented();
 }
 
