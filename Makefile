@@ -50,7 +50,7 @@ fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: unit-tests window-tests
+test: unit-tests window-tests sanitizer-tests fuzz-short
 
 bench: build
 	./$(BUILD)/tamsel_bench

@@ -20,7 +20,6 @@
 #include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/frame.h"
-#include "devices/platform.h"
 #include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
@@ -60,6 +59,12 @@ static void start_editor_with_blocks() {
 // The centre pixel of grid cell (c, r).
 static int16_t cell_centre(int k) { return int16_t(GridPitch * k + CellInset + CellSize / 2); }
 
+// One queued pointer state.
+struct PollPointer {
+    int16_t x, y;
+    bool left;
+};
+
 // Feeds handle_event from batches of ScriptCapacity pointer states, queued
 // with the clock stopped; `state_for(i)` is the i-th pointer state.
 template <typename PointerFor>
@@ -69,7 +74,7 @@ static void poll_in_batches(benchmark::State& state, PointerFor state_for) {
         if (left == 0) {
             state.PauseTiming();
             for (size_t i = 0; i < ScriptCapacity; ++i) {
-                PointerSample p = state_for(next + i);
+                PollPointer p = state_for(next + i);
                 script_pointer(p.x, p.y, p.left);
             }
             next += ScriptCapacity;
@@ -90,9 +95,9 @@ static void poll_in_batches(benchmark::State& state, PointerFor state_for) {
 static void BM_IdlePoll(benchmark::State& state) {
     start_editor();
     poll_in_batches(state, [](size_t i) {
-        if (i % 2 == 1) return PointerSample{500, 400, false};
+        if (i % 2 == 1) return PollPointer{500, 400, false};
         int k = int(i / 2);
-        return PointerSample{cell_centre(k % GridCells), cell_centre(k / GridCells % GridCells), false};
+        return PollPointer{cell_centre(k % GridCells), cell_centre(k / GridCells % GridCells), false};
     });
 }
 BENCHMARK(BM_IdlePoll);
@@ -104,7 +109,7 @@ static void BM_PaintThroughPoll(benchmark::State& state) {
     editor.current_colour = 12;
     poll_in_batches(state, [](size_t i) {
         int k = int(i % CellsPerBlock);
-        return PointerSample{cell_centre(k % GridCells), cell_centre(k / GridCells), true};
+        return PollPointer{cell_centre(k % GridCells), cell_centre(k / GridCells), true};
     });
     if (block_cell(editor.current_block, 0, 0) != 12) state.SkipWithError("the held button painted nothing");
 }
@@ -116,7 +121,7 @@ static void BM_PickBlockThroughPoll(benchmark::State& state) {
     start_editor_with_blocks();
     poll_in_batches(state, [](size_t i) {
         int b = int(i % 2);
-        return PointerSample{int16_t(ThumbnailLeft + BlockSide / 2),
+        return PollPointer{int16_t(ThumbnailLeft + BlockSide / 2),
                              int16_t(ThumbnailTop + BlockFramePitch * b + BlockSide / 2), true};
     });
     // The last poll picked block (iterations - 1) % 2.
