@@ -1,0 +1,37 @@
+// State of the real-window backend, shared by its files: the window and
+// what it is drawn through, where the screen lies in it, and what the event
+// pump has learnt. Only devices/sdl/ includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include "devices/platform.h"
+
+struct SdlState {
+    SDL_Window* window = nullptr;          // null until opened, or when opening failed
+    SDL_Surface* window_surface = nullptr; // the window's framebuffer; null: fetch again before drawing
+    SDL_Surface* shadow = nullptr;         // XRGB copy of the window, only when its own format differs
+    SDL_Renderer* renderer = nullptr;      // only when the window has no framebuffer
+    SDL_Texture* texture = nullptr;        // the screen as a streaming texture of the renderer
+    int scale = 1;                         // window pixels per screen pixel
+    int offset_x = 0, offset_y = 0;        // the screen's top-left corner in window pixels
+    float pixel_ratio_x = 1, pixel_ratio_y = 1; // window pixels per window point (HiDPI: above 1)
+    bool repaint_all = true;               // the whole window must be drawn again
+    bool pointer_wanted = false;           // pointer visibility the mouse driver asked for
+    bool pointer_applied = false;          // pointer visibility SDL was last told
+    PointerSample pointer = {0, 0, false}; // the latest pointer state from the events
+    bool close_requested = false;          // the desktop asked to close; not yet taken
+};
+
+extern SdlState sdl;
+
+// sdl_window.cpp: the window's size changed; measures it and lays the screen out again.
+void window_resized();
+// sdl_window.cpp: the window's framebuffer (and shadow copy), false when it has none.
+bool fetch_window_surface();
+
+// sdl_events.cpp: updates the state from a window event.
+void handle_window_event(const SDL_WindowEvent& e);
+// sdl_events.cpp: updates the pointer from a mouse event; true when it makes a
+// pointer sample (any motion, a left press or release).
+bool handle_mouse_event(const SDL_Event& e);
