@@ -4,17 +4,20 @@
 # xdotool (real XTEST input), reads the window back with ImageMagick's
 # `import` and checks pixels, files, standard output and exit status.
 #
-# usage: run_window_tests.sh PATH/TO/tamsel
+# usage: run_window_tests.sh PATH/TO/tamsel [TEST...]
+# Runs every test, or only the tests named (e.g. "save close_during_prompt").
 # send_close_request must sit next to the binary (the build puts it there).
 # Exits 0 when every test passes. On a failure the work folder (screenshots
 # as .rgb and .png, the program's output) is kept and its path printed.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/tamsel" >&2
+if [ $# -lt 1 ]; then
+    echo "usage: $0 PATH/TO/tamsel [TEST...]" >&2
     exit 2
 fi
 binary=$(realpath "$1")
+shift
+chosen_tests=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 close_tool=$(dirname "$binary")/send_close_request
 screen_check="$here/screen_check.py"
@@ -109,8 +112,12 @@ program_running() {
 measure_window() {
     local geometry
     geometry=$(timeout 5 xdotool getwindowgeometry --shell "$win") || return 1
-    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    layout_for "$(sed -n 's/^WIDTH=//p' <<<"$geometry")" "$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
+}
+
+# The layout of a window of WIDTH x HEIGHT pixels.
+layout_for() {
+    width=$1 height=$2
     local sx=$((width / 640)) sy=$((height / 480))
     scale=$((sx < sy ? sx : sy))
     [ "$scale" -lt 1 ] && scale=1
@@ -424,6 +431,311 @@ test_idle_cpu() {
     awk -v p="$percent" 'BEGIN { exit !(p <= 5) }' || fail "idle CPU $percent % is above 5 %"
 }
 
+# ---- stress: the window changing under a drag, the pointer leaving, keys and
+# close requests arriving at awkward moments ----------------------------------------
+
+# Moves the pointer to window pixel (x, y), or to the middle of edit grid cell
+# (c, r); with the button held each move is one step of a drag.
+move_in_window() { timeout 5 xdotool mousemove --window "$win" --sync "$1" "$2"; }
+move_to_cell() { move_in_window "$(window_x $((10 * $1 + 5)))" "$(window_y $((10 * $2 + 5)))"; }
+
+# Checks for every cell of the edit grid, one per line: the cells listed in
+# PAINTED ("c,r c,r ...") have COLOUR, those in UNCHECKED may have anything,
+# all others are empty.
+grid_checks() {
+    local colour=$1 painted=" $2 " unchecked=" ${3:-} " c r
+    for ((r = 0; r < 30; r++)); do
+        for ((c = 0; c < 30; c++)); do
+            local area="$((10 * c + 1)),$((10 * r + 1))-$((10 * c + 9)),$((10 * r + 9))"
+            if [[ $painted == *" $c,$r "* ]]; then
+                echo "cell ($c,$r) painted|$area=$colour"
+            elif [[ $unchecked != *" $c,$r "* ]]; then
+                echo "cell ($c,$r) empty|$area=$black"
+            fi
+        done
+    done
+}
+
+# Saves through the SAVE prompt as NAME and checks the file against the
+# block_file.py cell list that follows.
+save_and_check() {
+    local name=$1 upper
+    shift
+    upper=$(tr a-z A-Z <<<"$name")
+    open_prompt click 475 167 || return 1
+    type_text "$name" && press_key Return || return 1
+    expect "prompt cleared after saving $upper.BLK" "prompt area|$prompt_area=$black" || return 1
+    local out
+    out=$(python3 "$block_file" check "$dir/$upper.BLK" "$@") ||
+        { fail "$upper.BLK differs:"; echo "$out" | sed 's/^/    /'; return 1; }
+}
+
+# The screen pixel under window pixel (x, y), as the program maps it:
+# clamped to the screen.
+screen_x() { local p=$(($1 - ox)); p=$((p < 0 ? 0 : p / scale)); echo $((p > 639 ? 639 : p)); }
+screen_y() { local p=$(($1 - oy)); p=$((p < 0 ? 0 : p / scale)); echo $((p > 479 ? 479 : p)); }
+
+# Waits until the window shows exactly the picture in the screenshot REFERENCE.
+expect_same_picture() {
+    local description=$1 reference=$2
+    shot_count=$((shot_count + 1))
+    local shot="$dir/shot-$shot_count.rgb"
+    for _ in $(seq 20); do
+        take_shot "$shot" && cmp -s "$shot" "$reference" && return 0
+        sleep 0.1
+    done
+    convert -size "${width}x${height}" -depth 8 "rgb:$shot" "${shot%.rgb}.png" 2>/dev/null
+    convert -size "${width}x${height}" -depth 8 "rgb:$reference" "${reference%.rgb}.png" 2>/dev/null
+    fail "$description: $(python3 -c '
+import sys
+a, b, w = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read(), int(sys.argv[3])
+if len(a) != len(b):
+    sys.exit(print(f"{len(a)} bytes, expected {len(b)}"))
+diff = [i for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
+i = diff[0]
+print(f"{len(diff)} window pixels differ, the first at ({i // 3 % w},{i // 3 // w}):",
+      f"{tuple(a[i:i + 3])}, expected {tuple(b[i:i + 3])}")' "$shot" "$reference" "$width" 2>&1)"
+    echo "    screenshot: ${shot%.rgb}.png, expected: ${reference%.rgb}.png"
+    return 1
+}
+
+# A drag along row 12 with the window resized, unmapped and mapped, and
+# minimized between moves. The window keeps its place (no window manager),
+# so the resting pointer keeps its window pixel; each size is chosen so that
+# this pixel lies over a cell of row 12 that the drag has already painted,
+# under both the old and the new layout. The cells painted are then the cells
+# moved to, whether or not the program hears of the pointer's place in the
+# new layout before the next move.
+test_resize_while_painting() {
+    start_editor || return 1
+    pick_colour 12 || return 1
+    local row=12 first=3 last=15 steps=(
+        "move 3" press "move 4"
+        "size 760 730" "move 5" "move 6"
+        "size 1400 970" "move 7" "move 8"
+        "size 1000 740" "move 9" "move 10"
+        unmap "move 11" minimize "move 12"
+        "size 1400 980" "move 13" "move 14" "move 15"
+        release
+    )
+    # pointer_x, pointer_y: where the last move put the pointer in the window
+    local step visited="" checks=() c check_size=0 asked_w asked_h pointer_x pointer_y
+    for step in "${steps[@]}"; do
+        set -- $step
+        case $1 in
+        move)
+            [ "$check_size" -eq 1 ] || sleep 0.03
+            pointer_x=$(window_x $((10 * $2 + 5))) pointer_y=$(window_y $((10 * row + 5)))
+            move_in_window "$pointer_x" "$pointer_y" || return 1
+            visited+=" $2,$row"
+            if [ "$check_size" -eq 1 ]; then
+                measure_window || return 1
+                [ "$width" -eq "$asked_w" ] && [ "$height" -eq "$asked_h" ] ||
+                    { fail "asked for a ${asked_w}x$asked_h window, got ${width}x$height"; return 1; }
+                # Painted so far: the cells visited; the rest of the row's
+                # path is still to come; nothing else.
+                local unvisited="" k
+                for ((k = first; k <= last; k++)); do
+                    [[ " $visited " == *" $k,$row "* ]] || unvisited+=" $k,$row"
+                done
+                mapfile -t checks < <(grid_checks "$red" "$visited" "$unvisited"; bars)
+                expect "drawn at scale $scale in the ${width}x$height window, mid-drag" \
+                    "$grid_drawn" "swatch 15|$(swatch_fill 15)=255,255,255" "${checks[@]}" || return 1
+                check_size=0
+            fi
+            ;;
+        press) timeout 5 xdotool mousedown 1 || return 1 ;;
+        release) sleep 0.1 && timeout 5 xdotool mouseup 1 || return 1 ;;
+        size)
+            # The next move follows at once, so that its motion may reach
+            # the program together with the news of the new size; the
+            # picture and the size are checked after it.
+            asked_w=$2 asked_h=$3 check_size=1
+            layout_for "$2" "$3"
+            local sx sy
+            sx=$(screen_x "$pointer_x") sy=$(screen_y "$pointer_y")
+            if [ "$sx" -ge 300 ] || [ $((sy / 10)) -ne "$row" ] || [[ " $visited " != *" $((sx / 10)),$row "* ]]; then
+                fail "test set-up: in a ${2}x$3 window the resting pointer would be over screen ($sx,$sy), not a painted cell of row $row"
+                return 1
+            fi
+            timeout 5 xdotool windowsize --sync "$win" "$2" "$3" || { fail "cannot resize to $2x$3"; return 1; }
+            ;;
+        unmap)
+            # No window manager: unmapping and mapping again is what
+            # minimizing and restoring amount to. The picture must come back
+            # whole, so it is compared with the one from just before.
+            expect "cells painted before unmapping" "cell (10,$row)|$(cell 10 $row)=$red" || return 1
+            local before="$dir/shot-$shot_count.rgb"
+            timeout 5 xdotool windowunmap --sync "$win" || { fail "cannot unmap the window"; return 1; }
+            sleep 0.2
+            program_running || { fail "the program ended while its window was unmapped"; return 1; }
+            timeout 5 xdotool windowmap --sync "$win" || { fail "cannot map the window"; return 1; }
+            expect_same_picture "the whole picture drawn again after mapping" "$before" || return 1
+            ;;
+        minimize)
+            # An iconify request goes to the window manager; with none, the
+            # window should stay as it is. Give a manager time to act.
+            timeout 5 xdotool windowminimize "$win" || { fail "xdotool windowminimize failed"; return 1; }
+            sleep 0.3
+            if timeout 5 xdotool search --onlyvisible --pid "$prog_pid" --name '^Tamsel$' | grep -qx "$win"; then
+                echo "  windowminimize without a window manager: the window stays mapped"
+            else
+                echo "  windowminimize unmapped the window; mapping it again"
+                timeout 5 xdotool windowmap --sync "$win" || { fail "cannot map the window"; return 1; }
+            fi
+            ;;
+        esac
+    done
+
+    local painted="" cells=()
+    for ((c = first; c <= last; c++)); do
+        painted+=" $c,$row"
+        cells+=("0,$c,$row=12")
+    done
+    mapfile -t checks < <(grid_checks "$red" "$painted"; bars)
+    expect "exactly cells ($first..$last,$row) painted after the drag" "${checks[@]}" \
+        "thumbnail row of the drag|$((311 + first)),$((31 + row))-$((311 + last)),$((31 + row))=$red" \
+        "thumbnail left of the drag|$((310 + first)),$((31 + row))=$black" \
+        "thumbnail right of the drag|$((312 + last)),$((31 + row))=$black" || return 1
+    save_and_check drag "${cells[@]}"
+}
+
+# Press over the grid, drag out of the window past an edge, release out
+# there, come back over the grid without the button, then click a cell. Each
+# case: the edge, the cells of the drag (the button goes down over the
+# first), the cells crossed on the way back and the cell clicked. The click
+# comes after the way back in the program's queue, so once it shows, the way
+# back has been seen too.
+leave_cases=(
+    "right  | 4,8 5,8 6,8       | 20,8 12,8 7,8 6,9       | 25,3"
+    "bottom | 10,20 10,21 10,22 | 10,28 10,25 10,23 11,21 | 25,5"
+)
+
+test_pointer_leaves_with_button_held() {
+    start_editor || return 1
+    local geometry screen_w screen_h wx wy
+    geometry=$(timeout 5 xdotool getwindowgeometry --shell "$win") || return 1
+    wx=$(sed -n 's/^X=//p' <<<"$geometry") wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+    read -r screen_w screen_h < <(timeout 5 xdotool getdisplaygeometry) || return 1
+    echo "  window ${width}x$height at $wx,$wy on a ${screen_w}x$screen_h X screen"
+    pick_colour 12 || return 1
+
+    local line side drag_cells back_cells clicked painted="" saved=() checks=()
+    for line in "${leave_cases[@]}"; do
+        IFS='|' read -r side drag_cells back_cells clicked <<<"$line"
+        side=${side// /} clicked=${clicked// /}
+        local drag=() back=() cell_pos ex ey
+        read -ra drag <<<"$drag_cells"
+        read -ra back <<<"$back_cells"
+        case $side in
+        right) ex=$((width + 150)) ey=$(window_y $((10 * ${drag[-1]#*,} + 5))) ;;
+        bottom) ex=$(window_x $((10 * ${drag[-1]%,*} + 5))) ey=$((height + 60)) ;;
+        esac
+        if [ $((wx + ex)) -ge "$screen_w" ] || [ $((wy + ey)) -ge "$screen_h" ]; then
+            fail "test set-up: no room on the X screen past the window's $side edge"
+            return 1
+        fi
+
+        move_to_cell "${drag[0]%,*}" "${drag[0]#*,}" && sleep 0.05 && timeout 5 xdotool mousedown 1 || return 1
+        for cell_pos in "${drag[@]:1}"; do
+            sleep 0.03
+            move_to_cell "${cell_pos%,*}" "${cell_pos#*,}" || return 1
+        done
+        sleep 0.03
+        move_in_window "$ex" "$ey" && sleep 0.1 && timeout 5 xdotool mouseup 1 && sleep 0.1 || return 1
+        for cell_pos in "${back[@]}"; do
+            move_to_cell "${cell_pos%,*}" "${cell_pos#*,}" && sleep 0.05 || return 1
+        done
+        paint_cell "${clicked%,*}" "${clicked#*,}" || return 1
+        painted+=" ${drag[*]} $clicked"
+        mapfile -t checks < <(grid_checks "$red" "$painted")
+        expect "after leaving past the $side edge and coming back: the drag's cells and the click's painted, no other" \
+            "${checks[@]}" || return 1
+    done
+    local p
+    for p in $painted; do saved+=("0,$p=12"); done
+    save_and_check leave "${saved[@]}"
+}
+
+# A close request while the SAVE prompt waits is held until the save ends;
+# then the Quit question comes.
+test_close_during_prompt() {
+    start_editor || return 1
+    pick_block 2 && pick_colour 12 && paint_cell 7 9 || return 1
+    expect "cell (7,9) of block 2 painted" "cell (7,9)|$(cell 7 9)=$red" || return 1
+    open_prompt click 475 167 || return 1
+    # send_close_request has the server deliver its message before it
+    # returns, so the keys typed next come after it.
+    timeout 5 "$close_tool" "$win" || { fail "send_close_request failed"; return 1; }
+    type_text held7 && press_key Return || return 1
+    local quit_text="Quit? (Y/N) text|432,288-519,303!=$black"
+    expect "the Quit question after the save" "$quit_text" \
+        "save prompt gone|352,288-431,310=$black" || return 1
+    local out
+    out=$(python3 "$block_file" check "$dir/HELD7.BLK" 2,7,9=12) ||
+        { fail "HELD7.BLK differs:"; echo "$out" | sed 's/^/    /'; return 1; }
+    sleep 0.2
+    type_text n || return 1
+    expect "Quit prompt gone after n" "prompt area|$prompt_area=$black" || return 1
+    program_running || { fail "the program ended after answering n"; return 1; }
+    paint_cell 8 9 || return 1
+    expect "painting after answering n" "cell (8,9)|$(cell 8 9)=$red" || return 1
+
+    open_prompt timeout 5 "$close_tool" "$win" || return 1
+    expect "the Quit question after the second close request" "$quit_text" || return 1
+    type_text y || return 1
+    wait_for_exit 5 || return 1
+    [ "$exit_status" -eq 0 ] || { fail "exit status $exit_status after y, expected 0"; return 1; }
+    check_farewell
+}
+
+# A name and Return, then at once about a hundred more keys: the save takes
+# the name only, and the keys after Return, dropped by the poll, reach
+# neither the screen nor the next prompt.
+test_keys_hammered_during_save() {
+    start_editor || return 1
+    pick_block 5 && pick_colour 12 && paint_cell 3 4 && paint_cell 28 27 || return 1
+    expect "cells (3,4) and (28,27) of block 5 painted" \
+        "cell (3,4)|$(cell 3 4)=$red" "cell (28,27)|$(cell 28 27)=$red" || return 1
+    open_prompt click 475 167 || return 1
+
+    local burst=() k
+    for k in a 7 Return q Escape 3 BackSpace z Return 0 x BackSpace Escape m 9 Return; do burst+=("$k"); done
+    while [ "${#burst[@]}" -lt 100 ]; do burst+=(b 4 Return Escape k BackSpace 1 w); done
+    timeout 20 xdotool key --delay 5 h m 4 Return "${burst[@]}" ||
+        { fail "xdotool could not type the keys"; return 1; }
+    echo "  typed hm4, Return and ${#burst[@]} more keys"
+
+    # The click comes after the keys in the program's queue: once it has
+    # painted, every key has been taken.
+    paint_cell 15 15 || return 1
+    expect "painting after the keys, the prompt area clear" \
+        "cell (15,15)|$(cell 15 15)=$red" "prompt area|$prompt_area=$black" || return 1
+    local out
+    out=$(python3 "$block_file" check "$dir/HM4.BLK" 5,3,4=12 5,28,27=12) ||
+        { fail "HM4.BLK differs:"; echo "$out" | sed 's/^/    /'; return 1; }
+    local file others=""
+    for file in "$dir"/* "$dir"/.[!.]*; do
+        [ -e "$file" ] || continue
+        case ${file##*/} in
+        HM4.BLK | stdout.txt | stderr.txt | shot-*) ;;
+        *) others+=" ${file##*/}" ;;
+        esac
+    done
+    [ -z "$others" ] || { fail "files besides HM4.BLK in the folder:$others"; return 1; }
+
+    # The LOAD prompt must start empty: a known name typed into it loads.
+    python3 "$block_file" write "$dir/KN2.BLK" 5,0,0=9 5,29,29=9 pal:9=63,32,0 || return 1
+    open_prompt click 475 200 || return 1
+    type_text kn2 && press_key Return || return 1
+    expect "KN2.BLK loaded" \
+        "cell (0,0) in the loaded colour 9|$(cell 0 0)=255,130,0" \
+        "cell (29,29) in the loaded colour 9|$(cell 29 29)=255,130,0" \
+        "cell (3,4) empty as in KN2.BLK|$(cell 3 4)=$black" \
+        "cell (15,15) empty as in KN2.BLK|$(cell 15 15)=$black" \
+        "prompt area cleared|$prompt_area=$black"
+}
+
 # ---- running ----------------------------------------------------------------------------------
 
 run_test() {
@@ -432,8 +744,9 @@ run_test() {
     mkdir -p "$dir"
     win="" shot_count=0
     echo "$name"
+    local started=$EPOCHREALTIME
     if "test_$name"; then
-        echo "  ok"
+        echo "  ok ($(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s)"
     else
         failures=$((failures + 1))
         echo "  work folder: $dir"
@@ -444,7 +757,16 @@ run_test() {
     stop_program
 }
 
-for name in no_display start_up paint colour_level save load quit close_request idle_cpu; do
+all_tests=(no_display start_up paint colour_level save load quit close_request idle_cpu
+    resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save)
+[ ${#chosen_tests[@]} -gt 0 ] || chosen_tests=("${all_tests[@]}")
+for name in "${chosen_tests[@]}"; do
+    if ! declare -F "test_$name" >/dev/null; then
+        echo "window tests: no test named $name" >&2
+        exit 2
+    fi
+done
+for name in "${chosen_tests[@]}"; do
     run_test "$name"
 done
 
