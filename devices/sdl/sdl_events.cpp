@@ -106,6 +106,8 @@ static void pump_pointer_events() {
 }
 
 PointerSample platform_next_pointer() {
+    // A poll runs only when no prompt waits: keys are not kept for later.
+    drop_pending_keys();
     platform_present();
     if (sample_count > 0)
         return pop_sample();

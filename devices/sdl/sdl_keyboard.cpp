@@ -111,6 +111,11 @@ static void push_key_down(const SDL_KeyboardEvent& e) {
     }
 }
 
+void drop_pending_keys() {
+    key_head = 0;
+    key_count = 0;
+}
+
 int16_t platform_wait_key() {
     if (key_count > 0)
         return pop_key();

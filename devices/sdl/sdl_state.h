@@ -35,3 +35,8 @@ void handle_window_event(const SDL_WindowEvent& e);
 // sdl_events.cpp: updates the pointer from a mouse event; true when it makes a
 // pointer sample (any motion, a left press or release).
 bool handle_mouse_event(const SDL_Event& e);
+
+// sdl_keyboard.cpp: forgets the key codes a prompt left unread (the scan code
+// after the 0 of a key without a character, the rest of a text event): they
+// belong to a prompt that has ended.
+void drop_pending_keys();

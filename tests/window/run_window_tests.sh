@@ -736,6 +736,23 @@ test_keys_hammered_during_save() {
         "prompt area cleared|$prompt_area=$black"
 }
 
+# A key without a character reaches a prompt as two codes, 0 and its scan
+# code. The Quit question takes one key: the 0 of an arrow. The scan code
+# that is left belongs to the same key press and must not turn up in the
+# next prompt as a letter (Up is 72, "H").
+test_arrow_key_at_quit() {
+    start_editor || return 1
+    pick_colour 12 && paint_cell 6 6 || return 1
+    open_prompt click 475 231 || return 1
+    press_key Up || return 1
+    expect "Quit prompt gone after an arrow key" "prompt area|$prompt_area=$black" || return 1
+    program_running || { fail "the program ended after an arrow key at the Quit question"; return 1; }
+    save_and_check ab 0,6,6=12 || return 1
+    local left
+    left=$(cd "$dir" && ls -- *.BLK)
+    [ "$left" = AB.BLK ] || fail "block files in the folder: $(echo $left), expected AB.BLK alone"
+}
+
 # ---- running ----------------------------------------------------------------------------------
 
 run_test() {
@@ -758,7 +775,8 @@ run_test() {
 }
 
 all_tests=(no_display start_up paint colour_level save load quit close_request idle_cpu
-    resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save)
+    resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save
+    arrow_key_at_quit)
 [ ${#chosen_tests[@]} -gt 0 ] || chosen_tests=("${all_tests[@]}")
 for name in "${chosen_tests[@]}"; do
     if ! declare -F "test_$name" >/dev/null; then
