@@ -1,7 +1,9 @@
 # The two everyday commands:
 #   make run    install what is missing, build, start the editor in the current folder
 #   make test   install what is missing, build, run every test
-# and: make bench (speed figures), make fuzz (long fuzzing runs; FUZZ_SECONDS=600).
+# and: make bench (speed figures: the drawing benchmarks, then the real window
+# under a private Xvfb; make bench-window for the window alone), make fuzz
+# (long fuzzing runs; FUZZ_SECONDS=600).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -10,7 +12,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 SHORT_FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build run test unit-tests sanitizer-tests window-tests fuzz-short fuzz bench screenshot clean
+.PHONY: all deps build run test unit-tests sanitizer-tests window-tests fuzz-short fuzz bench bench-window screenshot clean
 
 all: build
 
@@ -54,6 +56,10 @@ test: unit-tests window-tests sanitizer-tests fuzz-short
 
 bench: build
 	./$(BUILD)/tamsel_bench
+	./bench/window/run_window_bench.sh $(BUILD)
+
+bench-window: build
+	./bench/window/run_window_bench.sh $(BUILD)
 
 screenshot: build
 	./$(BUILD)/make_screenshot docs/screenshot.png

@@ -5,7 +5,7 @@ set -eu
 
 packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
           console-setup-linux libpng-dev clang libclang-rt-dev
-          xvfb xdotool imagemagick libx11-dev python3"
+          xvfb xdotool imagemagick libx11-dev libxtst-dev python3"
 
 missing=""
 for p in $packages; do

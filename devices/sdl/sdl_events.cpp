@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "devices/sdl/sdl_state.h"
+#include "devices/sdl/sdl_timing.h"
 #include "devices/surface.h"
 
 // Pointer samples not yet given to a poll, oldest first.
@@ -69,6 +70,7 @@ static void push_sample(PointerSample s) {
 }
 
 static PointerSample pop_sample() {
+    timing_sample_given();
     PointerSample s = samples[sample_head];
     sample_head = (sample_head + 1) % SampleCapacity;
     --sample_count;
@@ -79,6 +81,7 @@ static PointerSample pop_sample() {
 // for them. Returns false when pumping must stop for this poll (a left press
 // was queued, so that what follows it stays for the prompt it may open).
 static bool take_pointer_event(const SDL_Event& e) {
+    timing_event_taken();
     switch (e.type) {
     case SDL_QUIT:
         sdl.close_requested = true;
@@ -92,6 +95,7 @@ static bool take_pointer_event(const SDL_Event& e) {
     if (!handle_mouse_event(e))
         return true;
     push_sample(sdl.pointer);
+    timing_sample_queued(e, sdl.pointer, sample_count);
     bool press = e.type == SDL_MOUSEBUTTONDOWN;
     return !press && sample_count < SampleCapacity;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "devices/sdl/sdl_state.h"
+#include "devices/sdl/sdl_timing.h"
 #include "devices/surface.h"
 #include "devices/text_screen_output.h"
 
@@ -115,6 +116,7 @@ bool platform_open_display() {
     if (open_tried)
         return open_result;
     open_tried = true;
+    timing_stage(TimingStage::OpenStart);
 
     // Ctrl+C in the terminal ends the program as usual instead of becoming a
     // quit event; closing the window is a request the editor answers itself.
@@ -127,6 +129,7 @@ bool platform_open_display() {
     choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return false;
+    timing_stage(TimingStage::VideoReady);
 
     int factor = start_scale();
     sdl.window = SDL_CreateWindow("Tamsel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -136,12 +139,14 @@ bool platform_open_display() {
         SDL_Quit();
         return false;
     }
+    timing_stage(TimingStage::WindowCreated);
     if (!fetch_window_surface() && !start_renderer()) {
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         SDL_Quit();
         return false;
     }
+    timing_stage(TimingStage::SurfaceReady);
     int w = 0, h = 0;
     measure_window(w, h);
     set_layout(w, h);
@@ -157,6 +162,7 @@ bool platform_open_display() {
 // ---- the end -------------------------------------------------------------------
 
 void platform_exit(int status) {
+    timing_write_log();
     if (sdl.texture)
         SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer)

@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Figures of the editor's real window, on the X display in $DISPLAY.
+
+usage: window_bench.py BUILD_DIR WORK_DIR [input] [idle] [startup]
+
+input    input to screen and the drag: tamsel_timed driven by drive_window
+         (clicks on cells, block picks, a fast drag), its timing log matched
+         against the events sent
+idle     CPU time of the normal tamsel over 10 s with nothing happening
+startup  start-up to the first presented frame against bare_window, the two
+         run in turn
+
+Prints the figures with their aims. Exits 1 when a run failed or the window
+showed something wrong (a lost press, a cell of the drag not painted); a
+figure outside its aim is reported, not failed, since shared machines are
+noisy.
+"""
+import os
+import statistics
+import struct
+import subprocess
+import sys
+import time
+
+LATENCY_AIM_MS = 2.0
+IDLE_AIM_PERCENT = 1.0
+STARTUP_AIM_RATIO = 1.5
+
+PAINTS, PICKS = 300, 300
+DRAG_SECONDS, DRAG_RATE = 3.0, 1000.0
+GAP_MS = 5.0
+IDLE_SECONDS = 10.0
+STARTUP_RUNS = 20
+
+GRID_EXTENT = 300  # the edit grid covers screen (0, 0)-(300, 300)
+GRID_PITCH = 10
+BLOCKS, CELLS = 8, 30
+START_PALETTE = [  # the editor's start-up levels, kept by the loaded file
+    (0, 0, 0), (0, 0, 45), (0, 45, 0), (0, 45, 45), (45, 0, 0), (45, 0, 45), (45, 25, 0), (45, 45, 45),
+    (25, 25, 25), (0, 0, 63), (0, 63, 0), (0, 63, 63), (63, 0, 0), (63, 0, 63), (63, 63, 0), (63, 63, 63),
+]
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print(f"  FAIL: {message}")
+
+
+def percentile(values, p):
+    """Nearest-rank percentile: the smallest value with p % of them at or below it."""
+    ordered = sorted(values)
+    rank = max(1, -(-len(ordered) * p // 100))
+    return ordered[int(rank) - 1]
+
+
+def ms(ns):
+    return ns / 1e6
+
+
+def spread(name, values_ns, aim_ms=None):
+    """One line: p50, p99 and max of a list of durations in ns."""
+    if not values_ns:
+        print(f"  {name}: no values")
+        return None
+    p50, p99, top = (ms(percentile(values_ns, p)) for p in (50, 99, 100))
+    verdict = ""
+    if aim_ms is not None:
+        verdict = f"  aim p99 < {aim_ms} ms: {'met' if p99 < aim_ms else 'MISSED'}"
+    print(f"  {name}: n={len(values_ns)} p50 {p50:.3f} ms, p99 {p99:.3f} ms, max {top:.3f} ms{verdict}")
+    return p99
+
+
+# ---- processes ----------------------------------------------------------------
+
+def program_env(extra=None):
+    env = dict(os.environ)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("SDL_VIDEODRIVER", None)
+    env.update(extra or {})
+    return env
+
+
+def start_editor(binary, folder, extra_env=None):
+    os.makedirs(folder, exist_ok=True)
+    out = open(os.path.join(folder, "stdout.txt"), "wb")
+    err = open(os.path.join(folder, "stderr.txt"), "wb")
+    return subprocess.Popen([binary], cwd=folder, env=program_env(extra_env), stdout=out, stderr=err)
+
+
+def wait_exit(process, seconds, what):
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        fail(f"{what} still running {seconds} s later; killed")
+        return None
+
+
+def drive(build, *args, timeout=120):
+    return subprocess.run([os.path.join(build, "drive_window"), *map(str, args)], capture_output=True, text=True,
+                          timeout=timeout)
+
+
+# ---- logs -----------------------------------------------------------------------
+
+def read_driver_log(path):
+    events, grid, window = [], None, None
+    for line in open(path):
+        f = line.split()
+        if not f:
+            continue
+        if f[0] == "event":
+            events.append({"phase": f[1], "kind": f[2], "x": int(f[3]), "y": int(f[4]), "t": int(f[5])})
+        elif f[0] == "grid":
+            grid = dict(zip(f[1::2], f[2::2]))
+        elif f[0] == "window":
+            window = (int(f[1]), int(f[2]))
+    return events, grid, window
+
+
+def read_timing_log(path):
+    stages, samples, presents = {}, [], []
+    for line in open(path):
+        f = line.split()
+        if not f or f[0].startswith("#"):
+            continue
+        if f[0] == "stage":
+            stages[f[1]] = int(f[2])
+        elif f[0] == "sample":
+            samples.append({"kind": f[2], "x": int(f[3]), "y": int(f[4]), "left": f[5] == "1",
+                            "queued": int(f[6]), "sdl_queued": int(f[7]), "taken": int(f[9]),
+                            "given": int(f[10]), "shown": int(f[11]), "present": int(f[12])})
+        elif f[0] == "present":
+            presents.append({"start": int(f[2]), "end": int(f[3]), "area": tuple(map(int, f[4:8])),
+                             "rects": int(f[8]), "pixels": int(f[9])})
+        elif f[0] in ("samples", "presents") and f[1] != f[3]:
+            fail(f"the timing log is full: {f[0]} {f[1]}, noted {f[3]}")
+    return stages, samples, presents
+
+
+def match_samples(events, samples):
+    """Pairs each sample with the event sent that made it: the next event of
+    the same kind at the same position. Sent motion skipped on the way was
+    merged into a later one or lost; a skipped press or release is an error."""
+    i = 0
+    for s in samples:
+        j = i
+        while j < len(events) and not (events[j]["kind"] == s["kind"] and events[j]["x"] == s["x"]
+                                       and events[j]["y"] == s["y"]):
+            j += 1
+        if j == len(events):
+            s["event"] = None
+            continue
+        for skipped in events[i:j]:
+            skipped["merged"] = True
+            # A prompt takes the release of the click that opened it.
+            if skipped["kind"] != "m" and skipped["phase"] in ("paint", "pick", "drag"):
+                fail(f"{skipped['phase']}: a {skipped['kind']} at ({skipped['x']},{skipped['y']}) made no sample")
+        events[j]["sample"] = s
+        s["event"] = events[j]
+        i = j + 1
+
+
+def covers(area, x1, y1, x2, y2):
+    return area[0] <= x1 and area[1] <= y1 and area[2] >= x2 and area[3] >= y2
+
+
+# ---- input to screen, and the drag ------------------------------------------------------
+
+def click_figures(name, samples, presents, effect_rect):
+    """Figures of the presses of one phase: from the event leaving SDL's queue
+    to the end of the present after the poll that took it."""
+    presses = [s for s in samples if s["kind"] == "d" and s.get("event") and s["event"]["phase"] == name]
+    shown = [s for s in presses if s["shown"]]
+    if len(shown) < len(presses):
+        fail(f"{name}: {len(presses) - len(shown)} presses never reached a present")
+    wrong = [s for s in shown if not covers(presents[s["present"]]["area"], *effect_rect(s))]
+    if wrong:
+        fail(f"{name}: {len(wrong)} presses were followed by a present that did not draw their effect")
+    print(f"{name}: {len(presses)} presses")
+    p99 = spread("taken from SDL's queue -> present ended", [s["shown"] - s["taken"] for s in shown],
+                 LATENCY_AIM_MS)
+    spread("  of which waiting in the sample queue", [s["given"] - s["taken"] for s in shown])
+    spread("  of which the poll's drawing", [presents[s["present"]]["start"] - s["given"] for s in shown])
+    spread("  of which the present", [presents[s["present"]]["end"] - presents[s["present"]]["start"]
+                                      for s in shown])
+    spread("XTEST event sent -> taken from SDL's queue", [s["taken"] - s["event"]["t"] for s in shown])
+    spread("XTEST event sent -> present ended", [s["shown"] - s["event"]["t"] for s in shown])
+    areas = [presents[s["present"]]["area"] for s in shown]
+    if areas:
+        pixels = [(a[2] - a[0] + 1) * (a[3] - a[1] + 1) for a in areas]
+        pushed = [presents[s["present"]]["pixels"] for s in shown]
+        rects = [presents[s["present"]]["rects"] for s in shown]
+        print(f"  changed area of the surface: median {statistics.median(pixels):.0f} screen pixels; sent to the"
+              f" window: median {statistics.median(pushed):.0f} window pixels in {statistics.median(rects):.0f}"
+              f" rectangles")
+    return p99
+
+
+def cell_rect(s):
+    c, r = s["x"] // GRID_PITCH, s["y"] // GRID_PITCH
+    return (GRID_PITCH * c + 1, GRID_PITCH * r + 1, GRID_PITCH * c + 9, GRID_PITCH * r + 9)
+
+
+def grid_rect(_):
+    """The cells of the grid; the grid lines between them stay."""
+    return (1, 1, GRID_EXTENT - 1, GRID_EXTENT - 1)
+
+
+def drag_figures(events, samples, presents, grid):
+    sent = [e for e in events if e["phase"] == "drag" and e["kind"] == "m"]
+    got = [s for s in samples if s["kind"] == "m" and s.get("event") and s["event"]["phase"] == "drag"]
+    print(f"drag: {len(sent)} motion events sent with the button held", end="")
+    if len(sent) > 1:
+        seconds = (sent[-1]["t"] - sent[0]["t"]) / 1e9
+        gaps = [b["t"] - a["t"] for a, b in zip(sent, sent[1:])]
+        print(f" over {seconds:.3f} s ({(len(sent) - 1) / seconds:.0f} a second, gap p50 {ms(percentile(gaps, 50)):.3f} ms,"
+              f" p99 {ms(percentile(gaps, 99)):.3f} ms)")
+    else:
+        print()
+    merged = sum(1 for e in sent if e.get("merged"))
+    unmatched = len(sent) - merged - len(got)
+    print(f"  received by the backend as samples: {len(got)}; merged by the way (a later position came instead):"
+          f" {merged}; never seen: {max(unmatched, 0)}")
+    if not got:
+        fail("drag: the backend received no motion")
+        return
+    held = [s for s in got if not s["left"]]
+    if held:
+        fail(f"drag: {len(held)} samples of the drag had the button up")
+    lat = [s["shown"] - s["taken"] for s in got if s["shown"]]
+    end_to_end = [s["shown"] - s["event"]["t"] for s in got if s["shown"]]
+    spread("taken from SDL's queue -> present ended", lat, LATENCY_AIM_MS)
+    spread("XTEST event sent -> present ended", end_to_end)
+    tenth = max(1, len(got) // 10)
+    first, last = got[:tenth], got[-tenth:]
+    for label, part in (("first tenth", first), ("last tenth", last)):
+        values = [s["shown"] - s["event"]["t"] for s in part if s["shown"]]
+        print(f"  {label} ({len(part)} samples): sent -> present ended p50 {ms(percentile(values, 50)):.3f} ms,"
+              f" p99 {ms(percentile(values, 99)):.3f} ms")
+    drag_presents = {s["present"] for s in got if s["shown"]}
+    pushed = [presents[j]["pixels"] for j in drag_presents]
+    print(f"  presents after the drag's polls: {len(drag_presents)}, sending the window a median"
+          f" {statistics.median(pushed):.0f} window pixels (max {max(pushed)})")
+    print(f"  sample queue depth when queued: max {max(s['queued'] for s in got)},"
+          f" p99 {percentile([s['queued'] for s in got], 99)}; events left in SDL's queue: max"
+          f" {max(s['sdl_queued'] for s in got)}")
+    backlog = ms(percentile([s["shown"] - s["event"]["t"] for s in last if s["shown"]], 50)) - \
+        ms(percentile([s["shown"] - s["event"]["t"] for s in first if s["shown"]], 50))
+    print(f"  growth of the median delay from the first tenth to the last: {backlog:+.3f} ms")
+
+    # Every reported position is painted: each sample's cell reached a
+    # present that covered it, and the window shows exactly the crossed cells.
+    unpainted = [s for s in got if not s["shown"] or not covers(presents[s["present"]]["area"], *cell_rect(s))]
+    if unpainted:
+        fail(f"drag: {len(unpainted)} reported positions were not followed by a present of their cell")
+    else:
+        print(f"  every one of the {len(got)} reported positions was followed by a present covering its cell")
+    sent_cells = {(e["x"] // GRID_PITCH, e["y"] // GRID_PITCH) for e in sent}
+    got_cells = {(s["x"] // GRID_PITCH, s["y"] // GRID_PITCH) for s in got}
+    print(f"  cells the sent path crosses: {len(sent_cells)}; cells of the received samples: {len(got_cells)};"
+          f" crossed but not received: {len(sent_cells - got_cells)}")
+    if sent_cells - got_cells:
+        fail(f"drag: cells crossed but never reported: {sorted(sent_cells - got_cells)[:10]}")
+    if grid is None:
+        fail("drag: the driver did not read the grid back")
+    else:
+        print(f"  window read back: {grid['crossed']} cells crossed, {grid['painted']} painted in the drag colour,"
+              f" {grid['missing']} missing, {grid['stray']} painted off the path")
+        if grid["missing"] != "0" or grid["stray"] != "0":
+            fail("drag: the window does not show exactly the cells the path crossed")
+
+
+def write_block_file(path):
+    """Blocks 1..6 drawn so that neighbouring blocks differ in every cell
+    (each block pick then changes the whole grid); blocks 0 and 7 empty, for
+    the paints and the drag."""
+    words = []
+    for b in range(BLOCKS):
+        for c in range(CELLS):
+            for r in range(CELLS):
+                words.append(1 + (c + r + b) % 15 if 1 <= b <= 6 else 0)
+    words += [level for entry in START_PALETTE for level in entry]
+    with open(path, "wb") as f:
+        f.write(struct.pack(f"<{len(words)}H", *words))
+
+
+def input_part(build, work):
+    print("== input to screen (tamsel_timed, XTEST input) ==")
+    folder = os.path.join(work, "input")
+    timing_log = os.path.join(folder, "timing.log")
+    driver_log = os.path.join(folder, "driver.log")
+    os.makedirs(folder, exist_ok=True)
+    write_block_file(os.path.join(folder, "BENCH.BLK"))
+    program = start_editor(os.path.join(build, "tamsel_timed"), folder, {"TAMSEL_TIMING_LOG": timing_log})
+    try:
+        run = drive(build, "run", program.pid, driver_log, "bench", PAINTS, PICKS, DRAG_SECONDS, DRAG_RATE,
+                    GAP_MS)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        fail("drive_window did not finish within 120 s")
+        return None
+    if run.returncode not in (0, 3):
+        program.kill()
+        program.wait()
+        fail(f"drive_window failed ({run.returncode}): {run.stderr.strip()}")
+        return None
+    status = wait_exit(program, 10, "tamsel_timed after Quit")
+    if status != 0:
+        fail(f"tamsel_timed ended with status {status}")
+    if not os.path.exists(timing_log):
+        fail("tamsel_timed wrote no timing log")
+        return None
+    events, grid, window = read_driver_log(driver_log)
+    stages, samples, presents = read_timing_log(timing_log)
+    print(f"window {window[0]}x{window[1]}; {len(events)} events sent, {len(samples)} samples, {len(presents)} presents")
+    match_samples(events, samples)
+    click_figures("paint", samples, presents, cell_rect)
+    click_figures("pick", samples, presents, grid_rect)
+    drag_figures(events, samples, presents, grid)
+    return window
+
+
+# ---- idle CPU --------------------------------------------------------------------
+
+def cpu_figures(pid):
+    """CPU ticks (user + system, all threads) and the threads' run time in ns."""
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])
+    run_ns = 0
+    switches = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        run_ns += int(open(f"/proc/{pid}/task/{task}/schedstat").read().split()[0])
+        for line in open(f"/proc/{pid}/task/{task}/status"):
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                switches += int(line.split()[1])
+    return ticks, run_ns, switches
+
+
+def idle_part(build, work):
+    print(f"== idle CPU (tamsel, {IDLE_SECONDS:.0f} s with no input) ==")
+    folder = os.path.join(work, "idle")
+    program = start_editor(os.path.join(build, "tamsel"), folder)
+    ready = drive(build, "wait", program.pid, timeout=30)
+    if ready.returncode != 0:
+        program.kill()
+        program.wait()
+        fail(f"the window did not come up: {ready.stderr.strip()}")
+        return
+    time.sleep(0.5)
+    hz = os.sysconf("SC_CLK_TCK")
+    t0, (ticks0, run0, sw0) = time.monotonic(), cpu_figures(program.pid)
+    time.sleep(IDLE_SECONDS)
+    t1, (ticks1, run1, sw1) = time.monotonic(), cpu_figures(program.pid)
+    seconds = t1 - t0
+    percent = 100 * (ticks1 - ticks0) / hz / seconds
+    print(f"  /proc/PID/stat: {ticks1 - ticks0} ticks of 1/{hz} s in {seconds:.2f} s = {percent:.2f} % of one core"
+          f"  aim < {IDLE_AIM_PERCENT} %: {'met' if percent < IDLE_AIM_PERCENT else 'MISSED'}")
+    print(f"  scheduler run time of its threads: {(run1 - run0) / 1e6:.3f} ms = "
+          f"{100 * (run1 - run0) / 1e9 / seconds:.4f} %; context switches: {sw1 - sw0}")
+    drive(build, "quit", program.pid)
+    if wait_exit(program, 10, "tamsel after Quit") != 0:
+        fail("tamsel did not end cleanly after Quit")
+
+
+# ---- start-up -------------------------------------------------------------------------
+
+def first_frame(path):
+    for line in open(path):
+        f = line.split()
+        if f[:2] == ["stage", "first_frame"]:
+            return int(f[2])
+    return 0
+
+
+def timed_start(command, folder, env, log):
+    if os.path.exists(log):
+        os.remove(log)
+    start = time.monotonic_ns()
+    status = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            timeout=30).returncode
+    end = time.monotonic_ns()
+    frame = first_frame(log) if os.path.exists(log) else 0
+    if status != 0 or frame == 0:
+        fail(f"{command[0]}: status {status}, first frame {'noted' if frame else 'missing'}")
+        return None
+    return frame - start, end - start
+
+
+def startup_part(build, work, window):
+    width, height = window
+    print(f"== start-up to the first presented frame, {STARTUP_RUNS} runs each, in turn (window {width}x{height}) ==")
+    folder = os.path.join(work, "startup")
+    os.makedirs(folder, exist_ok=True)
+    tamsel_log = os.path.join(folder, "tamsel.log")
+    bare_log = os.path.join(folder, "bare.log")
+    tamsel = ([os.path.join(build, "tamsel_timed")],
+              program_env({"TAMSEL_TIMING_LOG": tamsel_log, "TAMSEL_EXIT_AFTER_FIRST_FRAME": "1"}), tamsel_log)
+    bare = ([os.path.join(build, "bare_window"), str(width), str(height), bare_log], program_env(), bare_log)
+    results = {"tamsel": [], "bare": []}
+    stages = []
+    for run in range(STARTUP_RUNS + 1):  # the first pair warms the caches and is not counted
+        for name, (command, env, log) in (("tamsel", tamsel), ("bare", bare)):
+            figures = timed_start(command, folder, env, log)
+            if figures is None:
+                return
+            if run > 0:
+                results[name].append(figures)
+                if name == "tamsel":
+                    stage_times, _, _ = read_timing_log(log)
+                    stages.append(stage_times)
+    for name in ("tamsel", "bare"):
+        frames = [f for f, _ in results[name]]
+        whole = [w for _, w in results[name]]
+        print(f"  {name}: start -> first frame median {ms(statistics.median(frames)):.2f} ms"
+              f" (min {ms(min(frames)):.2f}, max {ms(max(frames)):.2f}); whole process median"
+              f" {ms(statistics.median(whole)):.2f} ms")
+    pairs = [t[0] / b[0] for t, b in zip(results["tamsel"], results["bare"])]
+    ratio = statistics.median([f for f, _ in results["tamsel"]]) / statistics.median([f for f, _ in results["bare"]])
+    whole_ratio = (statistics.median([w for _, w in results["tamsel"]]) /
+                   statistics.median([w for _, w in results["bare"]]))
+    print(f"  ratio tamsel / bare, start -> first frame: {ratio:.2f} (pair by pair median {statistics.median(pairs):.2f},"
+          f" min {min(pairs):.2f}, max {max(pairs):.2f})  aim <= {STARTUP_AIM_RATIO}:"
+          f" {'met' if ratio <= STARTUP_AIM_RATIO else 'MISSED'}")
+    print(f"  ratio of whole-process times: {whole_ratio:.2f}")
+    names = ["open_start", "video_ready", "window_created", "surface_ready", "first_frame"]
+    steps = []
+    for a, b in zip(names, names[1:]):
+        steps.append(f"{a} -> {b} {ms(statistics.median([s[b] - s[a] for s in stages])):.2f} ms")
+    print("  tamsel's stages (medians): " + "; ".join(steps))
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    parts = sys.argv[3:] or ["input", "idle", "startup"]
+    print(f"machine: {os.cpu_count()} processors, load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    window = None
+    if "input" in parts:
+        window = input_part(build, work)
+    if "idle" in parts:
+        idle_part(build, work)
+    if "startup" in parts:
+        if window is None:
+            probe = start_editor(os.path.join(build, "tamsel"), os.path.join(work, "probe"))
+            ready = drive(build, "wait", probe.pid, timeout=30)
+            probe.kill()
+            probe.wait()
+            fields = ready.stdout.split()
+            window = (int(fields[2]), int(fields[3])) if ready.returncode == 0 else (1280, 960)
+        startup_part(build, work, window)
+    print(f"machine afterwards: load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    if failures:
+        print(f"window bench: {len(failures)} failures")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
