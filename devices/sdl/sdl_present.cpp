@@ -7,9 +7,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "devices/frame.h"
+#include "devices/shown_screen.h"
 #include "devices/sdl/sdl_state.h"
 #include "devices/sdl/sdl_timing.h"
 #include "devices/surface.h"
@@ -25,96 +25,6 @@ static SDL_Rect window_rect(DirtyRect area, int w, int h) {
     return {x1, y1, std::max(x2 - x1, 0), std::max(y2 - y1, 0)};
 }
 
-// ---- what really changed ---------------------------------------------------------
-
-// The screen as the window's framebuffer shows it. The surface's changed
-// area is one bounding rectangle and the polls redraw more than they change:
-// a paint marks the cell, its thumbnail pixel and the pointer readout (printed
-// again at every poll), so the rectangle spans a third of the screen while a
-// few dozen pixels differ. Comparing with this copy leaves only the tiles
-// that differ to convert and push.
-static uint8_t shown[ScreenHeight][ScreenWidth];
-
-// Tiles of TileSize x TileSize screen pixels, compared row by row; a band is
-// one row of tiles. A band sends each run of changed tiles as a rectangle,
-// or one rectangle when it has more than MaxRunsPerBand runs.
-constexpr int TileSize = 16;
-constexpr int TileColumns = ScreenWidth / TileSize;
-constexpr int MaxRunsPerBand = 4;
-constexpr int MaxChangedRects = ScreenHeight / TileSize * MaxRunsPerBand;
-
-// The rectangles of `area` whose pixels differ from `shown`, into `rects`
-// (room for MaxChangedRects); returns how many. Vertically touching
-// rectangles of the same columns are joined.
-static int changed_rects(DirtyRect area, DirtyRect* rects) {
-    int count = 0;
-    const int first_tile = area.x1 / TileSize, last_tile = area.x2 / TileSize;
-    const size_t area_bytes = size_t(area.x2 - area.x1 + 1);
-    for (int band = area.y1 / TileSize; band <= area.y2 / TileSize; ++band) {
-        const int y1 = std::max(band * TileSize, int(area.y1));
-        const int y2 = std::min(band * TileSize + TileSize - 1, int(area.y2));
-        int top[TileColumns], bottom[TileColumns]; // changed rows of each tile; bottom < 0: none
-        for (int t = first_tile; t <= last_tile; ++t) {
-            top[t] = y2;
-            bottom[t] = -1;
-        }
-        for (int y = y1; y <= y2; ++y) {
-            const uint8_t* now = surface.pixels[y];
-            const uint8_t* was = shown[y];
-            if (std::memcmp(now + area.x1, was + area.x1, area_bytes) == 0)
-                continue;
-            for (int t = first_tile; t <= last_tile; ++t) {
-                int x1 = std::max(t * TileSize, int(area.x1));
-                int x2 = std::min(t * TileSize + TileSize - 1, int(area.x2));
-                if (std::memcmp(now + x1, was + x1, size_t(x2 - x1 + 1)) != 0) {
-                    top[t] = std::min(top[t], y);
-                    bottom[t] = y;
-                }
-            }
-        }
-
-        DirtyRect runs[TileColumns];
-        int run_count = 0;
-        for (int t = first_tile; t <= last_tile; ++t) {
-            if (bottom[t] < 0)
-                continue;
-            DirtyRect run = {int16_t(std::max(t * TileSize, int(area.x1))), int16_t(top[t]), 0, int16_t(bottom[t])};
-            while (t + 1 <= last_tile && bottom[t + 1] >= 0) {
-                ++t;
-                run.y1 = int16_t(std::min(int(run.y1), top[t]));
-                run.y2 = int16_t(std::max(int(run.y2), bottom[t]));
-            }
-            run.x2 = int16_t(std::min(t * TileSize + TileSize - 1, int(area.x2)));
-            runs[run_count++] = run;
-        }
-        if (run_count > MaxRunsPerBand) {
-            DirtyRect whole = {runs[0].x1, runs[0].y1, runs[run_count - 1].x2, runs[0].y2};
-            for (int i = 1; i < run_count; ++i) {
-                whole.y1 = std::min(whole.y1, runs[i].y1);
-                whole.y2 = std::max(whole.y2, runs[i].y2);
-            }
-            runs[0] = whole;
-            run_count = 1;
-        }
-        for (int i = 0; i < run_count; ++i) {
-            DirtyRect* above = nullptr;
-            for (int k = 0; k < count && !above; ++k)
-                if (rects[k].x1 == runs[i].x1 && rects[k].x2 == runs[i].x2 && rects[k].y2 + 1 == runs[i].y1)
-                    above = &rects[k];
-            if (above)
-                above->y2 = runs[i].y2;
-            else
-                rects[count++] = runs[i];
-        }
-    }
-    return count;
-}
-
-static void note_shown(DirtyRect r) {
-    for (int y = r.y1; y <= r.y2; ++y)
-        std::memcpy(&shown[y][r.x1], &surface.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
-}
-
 // ---- the window's framebuffer ----------------------------------------------------
 
 // False when nothing could be drawn; the next present then draws everything.
@@ -126,7 +36,7 @@ static bool present_framebuffer(DirtyRect area, bool full) {
     if (full)
         changed[0] = whole_screen();
     else
-        count = changed_rects(area, changed);
+        count = shown_changes(area, changed);
     if (count == 0) {
         timing_present_pushed(0, 0);
         return true;
