@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint8_t level_to_channel(uint8_t level)
 {
@@ -60,6 +63,43 @@ static void expand_row(const uint8_t* row, int first, int last, const uint32_t c
     }
 }
 
+// Conversions of at least this many framebuffer pixels write their rows with
+// streaming stores, which go to memory without first reading each line of
+// the framebuffer into the cache. A block redraw at scale 2 writes 1.4 MB
+// that was last touched one frame ago, so the reads cost more than the
+// writes; a small area stays in the cache and is faster written plainly.
+constexpr long StreamingPixels = 64 * 1024;
+
+// The longest framebuffer row the streaming path expands into its line
+// buffer first (640 screen pixels at scale 16).
+constexpr int StreamingRowPixels = ScreenWidth * 16;
+
+// Copies `count` pixels to framebuffer memory with streaming stores where
+// the target allows them; the caller ends the run with stream_fence.
+static void stream_row(uint32_t* out, const uint32_t* in, int count)
+{
+#if defined(__SSE2__)
+    while (count > 0 && (reinterpret_cast<uintptr_t>(out) & 15) != 0) {
+        *out++ = *in++;
+        --count;
+    }
+    for (; count >= 4; count -= 4, out += 4, in += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    while (count-- > 0)
+        *out++ = *in++;
+#else
+    std::memcpy(out, in, static_cast<size_t>(count) * sizeof(uint32_t));
+#endif
+}
+
+// Makes the streamed pixels visible to whoever reads the framebuffer next.
+static void stream_fence()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area)
 {
     const int scale = std::max(target.scale, 1);
@@ -89,6 +129,21 @@ void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect a
     const bool whole_squares = target.offset_x + sx1 * scale == fx1 &&
                                target.offset_x + (sx2 + 1) * scale == fx2 + 1;
     const size_t row_bytes = static_cast<size_t>(fx2 - fx1 + 1) * sizeof(uint32_t);
+
+    const int row_pixels = fx2 - fx1 + 1;
+    if (whole_squares && row_pixels <= StreamingRowPixels &&
+        static_cast<long>(row_pixels) * (fy2 - fy1 + 1) >= StreamingPixels) {
+        static uint32_t line[StreamingRowPixels];
+        for (int sy = sy1; sy <= sy2; ++sy) {
+            int top = std::max(target.offset_y + sy * scale, fy1);
+            int bottom = std::min(target.offset_y + (sy + 1) * scale - 1, fy2);
+            expand_row(source.pixels[sy], sx1, sx2, colours, line, scale);
+            for (int y = top; y <= bottom; ++y)
+                stream_row(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + fx1, line, row_pixels);
+        }
+        stream_fence();
+        return;
+    }
 
     for (int sy = sy1; sy <= sy2; ++sy) {
         int top = std::max(target.offset_y + sy * scale, fy1);
