@@ -15,6 +15,8 @@ fi
 build=$(realpath "$1")
 shift
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../tests/window/private_xvfb.sh
+. "$here/../../tests/window/private_xvfb.sh"
 
 for tool in Xvfb python3; do
     if ! command -v "$tool" >/dev/null; then
@@ -40,24 +42,7 @@ clean_up() {
 trap clean_up EXIT
 trap 'exit 130' INT TERM
 
-# -displayfd: the server takes the first free display number and reports it
-# once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 100); do
-    display=$(head -n 1 "$root/display" 2>/dev/null)
-    [ -n "$display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$display" ]; then
-    echo "window bench: Xvfb did not start; its log:" >&2
-    cat "$root/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$display"
-echo "window bench: Xvfb on $DISPLAY, work folder $root"
+start_private_xvfb "$root" "window bench" || exit 1
 
 python3 "$here/window_bench.py" "$build" "$root" "$@"
 status=$?

@@ -22,6 +22,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 close_tool=$(dirname "$binary")/send_close_request
 screen_check="$here/screen_check.py"
 block_file="$here/block_file.py"
+# shellcheck source=private_xvfb.sh
+. "$here/private_xvfb.sh"
 
 for tool in Xvfb xdotool import convert python3; do
     if ! command -v "$tool" >/dev/null; then
@@ -63,24 +65,7 @@ trap 'exit 130' INT TERM
 
 # ---- the X server --------------------------------------------------------------
 
-# -displayfd lets the server take the first free display number and report it
-# once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 100); do
-    display=$(head -n 1 "$root/display" 2>/dev/null)
-    [ -n "$display" ] && break
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-    sleep 0.1
-done
-if [ -z "$display" ]; then
-    echo "window tests: Xvfb did not start; its log:" >&2
-    cat "$root/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$display"
-echo "window tests: Xvfb on $DISPLAY, work folder $root"
+start_private_xvfb "$root" "window tests" || exit 1
 
 # ---- the program and its window ----------------------------------------------------
 
