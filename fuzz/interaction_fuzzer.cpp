@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/startup_screen.h"
@@ -52,9 +53,22 @@ static void empty_folder() {
     closedir(folder);
 }
 
+// The harness's own folder, in memory where the machine has a memory
+// filesystem: every save flushes to disk, and a real disk's flushes would
+// take most of the time.
+static char work_folder[64];
+
+static void remove_work_folder() {
+    if (chdir(work_folder) == 0) empty_folder();
+    if (chdir("/") == 0) rmdir(work_folder);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/tamsel-fuzz-XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+    struct stat shm;
+    const char* base = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : "/tmp";
+    std::snprintf(work_folder, sizeof work_folder, "%s/tamsel-fuzz-XXXXXX", base);
+    if (!mkdtemp(work_folder) || chdir(work_folder) != 0) std::abort();
+    std::atexit(remove_work_folder);
     return 0;
 }
 

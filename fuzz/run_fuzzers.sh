@@ -4,7 +4,8 @@
 # is kept in BUILD/fuzz-artifacts/.
 # usage: fuzz/run_fuzzers.sh BUILD SECONDS
 set -eu
-build=$1
+# Absolute, because the interaction harness works in a folder of its own.
+build=$(cd "$1" && pwd)
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
