@@ -81,8 +81,13 @@ fail() {
 
 # Starts the program in $dir, as a user would from a shell: the default video
 # driver choice, no Wayland. Its pid is the program's own (exec).
+# A script's background jobs start with Ctrl+C ignored; a program started
+# from a terminal has it at its default, and so has this one: the exec
+# wrapper puts SIGINT back before the program starts.
 start_program() {
-    (cd "$dir" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$binary" >stdout.txt 2>stderr.txt) &
+    (cd "$dir" && exec python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$binary" >stdout.txt 2>stderr.txt) &
     prog_pid=$!
 }
 
@@ -738,6 +743,17 @@ test_arrow_key_at_quit() {
     [ "$left" = AB.BLK ] || fail "block files in the folder: $(echo $left), expected AB.BLK alone"
 }
 
+# Ctrl+C in the launching terminal is SIGINT to the program: it ends at
+# once, even while a prompt waits, and writes nothing.
+test_ctrl_c() {
+    start_editor || return 1
+    open_prompt click 475 167 || return 1
+    kill -INT "$prog_pid" || return 1
+    wait_for_exit 5 || return 1
+    [ "$exit_status" -eq 130 ] || fail "exit status $exit_status after SIGINT, expected 130 (ended by the signal)"
+    [ ! -s "$dir/stdout.txt" ] || fail "stdout after Ctrl+C: $(head -c 200 "$dir/stdout.txt")"
+}
+
 # ---- running ----------------------------------------------------------------------------------
 
 run_test() {
@@ -761,7 +777,7 @@ run_test() {
 
 all_tests=(no_display start_up paint colour_level save load quit close_request idle_cpu
     resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save
-    arrow_key_at_quit)
+    arrow_key_at_quit ctrl_c)
 [ ${#chosen_tests[@]} -gt 0 ] || chosen_tests=("${all_tests[@]}")
 for name in "${chosen_tests[@]}"; do
     if ! declare -F "test_$name" >/dev/null; then
