@@ -144,7 +144,9 @@ bool save_block_file(const char* file_name) {
 }
 
 bool load_block_file(const char* file_name) {
-    open_block_file = ::open(file_name, O_RDONLY);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer; it is
+    // turned away below with everything else that is not a plain file.
+    open_block_file = ::open(file_name, O_RDONLY | O_NONBLOCK);
     if (open_block_file < 0) return false;
     struct stat info;
     if (::fstat(open_block_file, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -107,6 +107,24 @@ TEST_F(FileCommands, LoadingAMissingFileShowsTheMessageAndChangesNothingElse) {
     EXPECT_TRUE(pointer_visible());
 }
 
+TEST_F(FileCommands, LoadingSomethingThatIsNotAFileShowsTheMessage) {
+    // A folder cannot be read as a file; a named pipe would wait for a
+    // writer that never comes.
+    std::filesystem::create_directory("DIR.BLK");
+    ASSERT_EQ(mkfifo("PIPE.BLK", 0666), 0) << std::strerror(errno);
+    struct Case {
+        const char *typed, *message;
+    };
+    const Case cases[] = {{"dir\r", "DIR.BLK - Not Avaliable"}, {"pipe\r", "PIPE.BLK - Not Avaliable"}};
+    for (const Case& c : cases) {
+        BlockBank bank = block_bank;
+        EXPECT_EQ(press(LoadY, c.typed), 1);
+        EXPECT_EQ(text_at(19, 45, int(std::strlen(c.message))), c.message);
+        EXPECT_EQ(std::memcmp(&bank, &block_bank, sizeof bank), 0) << c.message;
+        EXPECT_EQ(text_at(5, 50, 26), "Current File:[           ]") << c.message;
+    }
+}
+
 TEST_F(FileCommands, LoadShowsWhatWasLoaded) {
     // A file written by hand: block 2 has colour 9 at (4, 6); entry 9 is
     // 10, 20, 30; entry 0 is 1, 2, 3.
