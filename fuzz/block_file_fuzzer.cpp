@@ -16,6 +16,9 @@ static void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_store();
+    // The editor's state beside the store must come through untouched.
+    unsigned char editor_before[sizeof editor];
+    std::memcpy(editor_before, &editor, sizeof editor);
     // Straight from memory...
     decode_block_file(data, size);
     for (const PaletteEntry& e : palette.entries)
@@ -38,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(fd);
     check(std::memcmp(&decoded, &block_bank, sizeof block_bank) == 0);
     check(std::memcmp(&decoded_palette, &palette, sizeof palette) == 0);
+    check(std::memcmp(editor_before, &editor, sizeof editor) == 0);
     return 0;
 }
