@@ -207,6 +207,18 @@ static const uint8_t* find_glyph(const std::vector<Font>& fonts, uint32_t code_p
     return nullptr;
 }
 
+// Code page 437 characters that Unicode has twice: where a font lacks the
+// character the code page table names, it may have the other one. The PC's
+// 0x10 and 0x11 are the solid triangles that fonts file under U+25B6/U+25C0.
+static const uint8_t* find_look_alike(const std::vector<Font>& fonts, uint32_t code_point,
+                                      const char** font_path) {
+    static const uint32_t look_alikes[][2] = {{0x25BA, 0x25B6}, {0x25C4, 0x25C0}};
+    for (const auto& pair : look_alikes)
+        if (pair[0] == code_point)
+            return find_glyph(fonts, pair[1], font_path);
+    return nullptr;
+}
+
 // Block elements are pure geometry, so fonts that lack them (Uni2-VGA16 has
 // only the light and medium shade and the full block) still get them: the
 // half blocks split the cell, and the dark shade is the complement of the
@@ -275,7 +287,7 @@ int main(int argc, char** argv) {
     }
 
     static uint8_t glyphs[Codes][Height] = {};
-    std::string missing, drawn, from_fallback;
+    std::string missing, drawn, from_fallback, look_alike;
     // Code 0 stays blank: it is the empty cell, not a character.
     for (int code = 1; code < Codes; ++code) {
         char entry[32];
@@ -285,6 +297,9 @@ int main(int argc, char** argv) {
             std::memcpy(glyphs[code], found, Height);
             if (font_path != fonts[0].path)
                 from_fallback += entry;
+        } else if (const uint8_t* alike = find_look_alike(fonts, cp437_to_unicode[code], &font_path)) {
+            std::memcpy(glyphs[code], alike, Height);
+            look_alike += entry;
         } else if (draw_block_element(cp437_to_unicode[code], fonts, glyphs[code])) {
             drawn += entry;
         } else {
@@ -303,6 +318,9 @@ int main(int argc, char** argv) {
     if (!from_fallback.empty())
         std::fprintf(stderr, "make_font: note: taken from the fallback fonts:%s\n",
                      from_fallback.c_str());
+    if (!look_alike.empty())
+        std::fprintf(stderr, "make_font: note: drawn with the look-alike character of the fonts:%s\n",
+                     look_alike.c_str());
     if (!drawn.empty())
         std::fprintf(stderr, "make_font: note: the fonts lack these block elements, drawn instead:%s\n",
                      drawn.c_str());
