@@ -117,14 +117,19 @@ layout_for() {
 
 # The program's visible window named Tamsel that can hold the screen (SDL may
 # replace its first window while it sets up).
+# 1 while the program runs under another process (prog_pid is not its own):
+# its window is then found by its title alone.
+find_by_title=0
+
 find_window() {
-    local w candidates
+    local w candidates owner=(--pid "$prog_pid")
+    [ "$find_by_title" -eq 1 ] && owner=()
     for _ in $(seq 100); do
         if ! program_running; then
             fail "the program ended before its window appeared; stdout: $(head -c 300 "$dir/stdout.txt"); stderr: $(head -c 300 "$dir/stderr.txt")"
             return 1
         fi
-        candidates=$(timeout 5 xdotool search --onlyvisible --pid "$prog_pid" --name '^Tamsel$' 2>/dev/null)
+        candidates=$(timeout 5 xdotool search --onlyvisible "${owner[@]}" --name '^Tamsel$' 2>/dev/null)
         for w in $candidates; do
             win=$w
             if measure_window && [ "$width" -ge 640 ] && [ "$height" -ge 480 ]; then
@@ -754,13 +759,50 @@ test_ctrl_c() {
     [ ! -s "$dir/stdout.txt" ] || fail "stdout after Ctrl+C: $(head -c 200 "$dir/stdout.txt")"
 }
 
+# With a terminal on standard output the farewell screen is drawn there: the
+# screen cleared, the rows in terminal colours, the cursor left at row 14,
+# column 1. `script` gives the program a terminal of its own.
+test_farewell_on_a_terminal() {
+    (cd "$dir" && exec script -qfec "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '$binary'" /dev/null \
+        >stdout.txt 2>stderr.txt </dev/null) &
+    prog_pid=$!
+    find_by_title=1
+    find_window || return 1
+    expect "start-up screen drawn" "$grid_drawn" || return 1
+    timeout 5 xdotool windowfocus --sync "$win" || { fail "cannot focus the window"; return 1; }
+    open_prompt click 475 231 || return 1
+    type_text y || return 1
+    wait_for_exit 5 || return 1
+    [ "$exit_status" -eq 0 ] || { fail "exit status $exit_status after Y, expected 0"; return 1; }
+    python3 - "$dir/stdout.txt" <<'CHECK'
+import re, sys
+out = open(sys.argv[1], encoding="utf-8").read()
+problems = []
+if "\x1b[2J\x1b[H" not in out:
+    problems.append("the screen is not cleared first")
+elif out.index("\x1b[2J\x1b[H") > out.find("Thanks for using Tamsel"):
+    problems.append("the screen is cleared after the text")
+if not out.rstrip("\r\n").endswith("\x1b[0m\x1b[14;1H"):
+    problems.append(f"does not end with the cursor at row 14, column 1: {out[-40:]!r}")
+colours = set(re.findall(r"\x1b\[(\d+)m", out)) - {"0"}
+if len(colours) < 3:
+    problems.append(f"text colours used: {sorted(colours)}, expected the frame's, the notice's and the contact block's")
+if "▓" not in out or "Thanks for using Tamsel" not in out:
+    problems.append("the frame or the title is missing")
+for p in problems:
+    print("    " + p)
+sys.exit(1 if problems else 0)
+CHECK
+    [ $? -eq 0 ] || fail "the farewell screen on the terminal differs (stdout: $dir/stdout.txt)"
+}
+
 # ---- running ----------------------------------------------------------------------------------
 
 run_test() {
     local name=$1
     dir="$root/$name"
     mkdir -p "$dir"
-    win="" shot_count=0
+    win="" shot_count=0 find_by_title=0
     echo "$name"
     local started=$EPOCHREALTIME
     if "test_$name"; then
@@ -777,7 +819,7 @@ run_test() {
 
 all_tests=(no_display start_up paint colour_level save load quit close_request idle_cpu
     resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save
-    arrow_key_at_quit ctrl_c)
+    arrow_key_at_quit ctrl_c farewell_on_a_terminal)
 [ ${#chosen_tests[@]} -gt 0 ] || chosen_tests=("${all_tests[@]}")
 for name in "${chosen_tests[@]}"; do
     if ! declare -F "test_$name" >/dev/null; then
