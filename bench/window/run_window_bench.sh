@@ -33,13 +33,7 @@ done
 
 root=$(mktemp -d /tmp/tamsel-window-bench.XXXXXX)
 xvfb_pid=""
-clean_up() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-}
-trap clean_up EXIT
+trap stop_private_xvfb EXIT
 trap 'exit 130' INT TERM
 
 start_private_xvfb "$root" "window bench" || exit 1

@@ -24,3 +24,12 @@ start_private_xvfb() {
     export DISPLAY=":$display"
     echo "$label: Xvfb on $DISPLAY, work folder $folder"
 }
+
+# Ends the server start_private_xvfb started, if any.
+stop_private_xvfb() {
+    if [ -n "${xvfb_pid:-}" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+    fi
+}

@@ -55,10 +55,7 @@ stop_program() {
 
 clean_up() {
     stop_program
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_private_xvfb
 }
 trap clean_up EXIT
 trap 'exit 130' INT TERM
