@@ -1,7 +1,7 @@
 #include "app/startup_screen.h"
 
 #include "app/exit_screen.h"
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "blocks/views.h"
 #include "devices/display.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "app/startup_screen.h"
 #include "blocks/store.h"
 #include "blocks/views.h"

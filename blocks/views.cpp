@@ -1,6 +1,6 @@
 #include "blocks/views.h"
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "devices/display.h"
 

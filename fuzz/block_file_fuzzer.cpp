@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char editor_before[sizeof editor];
     std::memcpy(editor_before, &editor, sizeof editor);
     // Straight from memory...
-    decode_block_file(data, size);
+    decode_block_image(data, size, block_bank, palette);
+    clamp_palette_levels(palette);
     for (const PaletteEntry& e : palette.entries)
         check(e.red >= 0 && e.red <= 63 && e.green >= 0 && e.green <= 63 && e.blue >= 0 && e.blue <= 63);
     BlockBank decoded = block_bank;

@@ -17,7 +17,7 @@ protected:
 
 std::vector<uint8_t> image_of_store() {
     std::vector<uint8_t> image(BlockFileSize);
-    encode_block_file(image.data());
+    encode_block_image(block_bank, palette, image.data());
     return image;
 }
 

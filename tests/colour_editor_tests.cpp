@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "devices/input.h"
 #include "ui/colour_editor.h"
 #include "ui/event_poll.h"

@@ -9,9 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "devices/input.h"
 #include "files/block_file.h"
+#include "files/file_save.h"
 #include "ui/event_poll.h"
 
 namespace {
@@ -292,9 +293,9 @@ ssize_t failing_write(int, const void*, size_t length) {
 }
 
 TEST_F(SaveFailures, AWriteThatFailsPartWay) {
-    set_block_file_writer(failing_write);
+    set_file_writer(failing_write);
     press(SaveY, "work\r");
-    set_block_file_writer(nullptr);
+    set_file_writer(nullptr);
     expect_earlier_file_intact("failing write");
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"WORK.BLK"}) << "no temporary file left";
 }

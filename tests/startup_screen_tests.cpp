@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "devices/input.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "blocks/store.h"
 
 enum class Component { Red, Green, Blue };

@@ -1,6 +1,6 @@
 #include "ui/entry_field.h"
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "devices/display.h"
 #include "devices/input.h"
 

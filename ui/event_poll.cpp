@@ -1,6 +1,6 @@
 #include "ui/event_poll.h"
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "blocks/views.h"
 #include "devices/display.h"

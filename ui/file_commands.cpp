@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/layout.h"
+#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "blocks/views.h"
 #include "devices/display.h"
