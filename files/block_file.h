@@ -15,6 +15,11 @@ size_t read_block_image(int fd, uint8_t image[BlockFileSize]);
 // the palette levels then brought into 0..63.
 void read_block_file(int fd);
 
+// The file names below are names in the current folder as the user typed
+// them; where no file has exactly that name, the first file (in byte order
+// of names) whose name differs only in the case of its letters is the one
+// meant, and it keeps its own name.
+
 // Saves the store to `file_name` (see files/file_save.h: the earlier file is
 // never lost). False when it could not be saved.
 bool save_block_file(const char* file_name);

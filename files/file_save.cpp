@@ -1,45 +1,104 @@
 #include "files/file_save.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
+constexpr size_t PathSize = 4096;
+// As many symbolic links as the kernel itself follows in one path; more is
+// taken for a loop.
+constexpr int MostLinksFollowed = 40;
+
 static FileWriter writer = nullptr;
+static FileSyncer syncer = nullptr;
 
 void set_file_writer(FileWriter w) { writer = w; }
+void set_file_syncer(FileSyncer s) { syncer = s; }
 
 bool write_all(int fd, const uint8_t* data, size_t length) {
     size_t done = 0;
     while (done < length) {
         ssize_t n = writer ? writer(fd, data + done, length - done) : ::write(fd, data + done, length - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         done += size_t(n);
     }
     return true;
 }
 
-bool save_file_contents(const char* path, const uint8_t* data, size_t length) {
-    // The temporary file goes beside the file it replaces, in the same folder,
-    // so that the rename cannot cross filesystems.
+static int sync_file(int fd) { return syncer ? syncer(fd) : ::fsync(fd); }
+
+// How long the folder part of `path` is, its final slash included (0 for a
+// bare name).
+static size_t folder_length(const char* path) {
     const char* slash = std::strrchr(path, '/');
-    int folder_length = slash ? int(slash - path + 1) : 0;
-    char temporary[4096];
-    if (std::snprintf(temporary, sizeof temporary, "%.*s.%s.tmpXXXXXX", folder_length, path,
-                      slash ? slash + 1 : path) >= int(sizeof temporary))
-        return false;
+    return slash ? size_t(slash - path + 1) : 0;
+}
+
+// The folder part of `path`, or "." for a bare name.
+static void folder_of(const char* path, char folder[PathSize]) {
+    size_t length = folder_length(path);
+    std::snprintf(folder, PathSize, "%.*s", int(length), length ? path : ".");
+}
+
+static bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
+
+enum class Target { Exists, Missing, Failed };
+
+// Follows symbolic links from `path` to the file they name, written into
+// `target`: an existing file (its details in `info`), a file that does not
+// exist yet (a new file, or the target of a dangling link), or a failure.
+static Target find_target(const char* path, char target[PathSize], struct stat& info) {
+    if (std::strlen(path) >= PathSize) return Target::Failed;
+    std::strcpy(target, path);
+    for (int links = 0;; ++links) {
+        if (::lstat(target, &info) != 0) return errno == ENOENT ? Target::Missing : Target::Failed;
+        if (!S_ISLNK(info.st_mode)) return Target::Exists;
+        if (links == MostLinksFollowed) return Target::Failed;
+        char named[PathSize];
+        ssize_t n = ::readlink(target, named, sizeof named);
+        if (n <= 0 || size_t(n) >= sizeof named) return Target::Failed;
+        named[n] = 0;
+        // A relative link names a file relative to the folder the link is in.
+        size_t folder = named[0] == '/' ? 0 : folder_length(target);
+        if (folder + size_t(n) >= PathSize) return Target::Failed;
+        std::memcpy(target + folder, named, size_t(n) + 1);
+    }
+}
+
+enum class Outcome { Saved, Failed, NoRoom, OwnerNotKept };
+
+// Makes the temporary file's owner and group those of the file it replaces.
+static bool give_owner(int fd, const struct stat& existing) {
+    struct stat made;
+    if (::fstat(fd, &made) != 0) return false;
+    if (made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) return true;
+    return ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
+}
+
+// The new contents written in full to a temporary file beside `target`,
+// synced, and renamed over it (or to it, when `existing` is null). The
+// temporary file never outlives this call.
+static Outcome replace_by_rename(const char* target, const struct stat* existing, const uint8_t* data,
+                                 size_t length) {
+    size_t folder = folder_length(target);
+    char temporary[PathSize];
+    if (std::snprintf(temporary, sizeof temporary, "%.*s.%s.tmpXXXXXX", int(folder), target, target + folder) >=
+        int(sizeof temporary))
+        return Outcome::Failed;
 
     // The new file gets the permission bits of the file it replaces, or
     // those of a newly created file.
     mode_t mode;
-    struct stat existing;
-    if (::stat(path, &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) return false; // a folder or device of that name is in the way
-        mode = existing.st_mode & 07777;
+    if (existing) {
+        mode = existing->st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
@@ -47,22 +106,126 @@ bool save_file_contents(const char* path, const uint8_t* data, size_t length) {
     }
 
     int fd = ::mkstemp(temporary);
-    if (fd < 0) return false;
-    bool saved = ::fchmod(fd, mode) == 0 && write_all(fd, data, length) && ::fsync(fd) == 0;
-    saved = (::close(fd) == 0) && saved;
-    if (saved) saved = ::rename(temporary, path) == 0;
-    if (!saved) {
+    if (fd < 0) return no_room(errno) ? Outcome::NoRoom : Outcome::Failed;
+    // The owner first: changing it clears set-user-ID bits that the mode
+    // then puts back.
+    Outcome outcome = Outcome::Saved;
+    if (existing && !give_owner(fd, *existing))
+        outcome = Outcome::OwnerNotKept;
+    else if (::fchmod(fd, mode) != 0)
+        outcome = Outcome::Failed;
+    else if (!write_all(fd, data, length) || sync_file(fd) != 0)
+        outcome = no_room(errno) ? Outcome::NoRoom : Outcome::Failed;
+    if (::close(fd) != 0 && outcome == Outcome::Saved) outcome = no_room(errno) ? Outcome::NoRoom : Outcome::Failed;
+    if (outcome == Outcome::Saved && ::rename(temporary, target) != 0) outcome = Outcome::Failed;
+    if (outcome != Outcome::Saved) {
         ::unlink(temporary);
-        return false;
+        return outcome;
     }
     // Make the rename itself durable; a folder that cannot be synced does
     // not undo a save that has already replaced the file.
-    char folder_name[4096];
-    std::snprintf(folder_name, sizeof folder_name, "%.*s", folder_length, path);
-    int folder = ::open(folder_length ? folder_name : ".", O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    char folder_name[PathSize];
+    folder_of(target, folder_name);
+    int folder_fd = ::open(folder_name, O_RDONLY | O_DIRECTORY);
+    if (folder_fd >= 0) {
+        ::fsync(folder_fd);
+        ::close(folder_fd);
+    }
+    return Outcome::Saved;
+}
+
+static bool read_whole(int fd, uint8_t* into, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, into + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
     }
     return true;
+}
+
+// Writes the old contents back after a failed in-place rewrite. This uses
+// the plain write: the old contents go over blocks the file already had.
+static void put_back(int fd, const uint8_t* old, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd, old + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::ftruncate(fd, off_t(size));
+    ::fsync(fd);
+}
+
+// Rewrites `target` itself, so that its other names, its owner, group, mode
+// and everything else about it stay. The old contents are kept in memory
+// and written back if any part of writing the new ones fails.
+static bool rewrite_in_place(const char* target, const uint8_t* data, size_t length) {
+    int fd = ::open(target, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool saved = false;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        size_t old_size = size_t(info.st_size);
+        std::unique_ptr<uint8_t[]> old(new (std::nothrow) uint8_t[old_size ? old_size : 1]);
+        if (old && read_whole(fd, old.get(), old_size)) {
+            saved = ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, data, length) &&
+                    ::ftruncate(fd, off_t(length)) == 0 && sync_file(fd) == 0;
+            if (!saved) put_back(fd, old.get(), old_size);
+        }
+    }
+    // After a successful sync the new contents are on the disk; close
+    // cannot take them back.
+    ::close(fd);
+    return saved;
+}
+
+static bool save_decided(const char* path, const uint8_t* data, size_t length) {
+    char target[PathSize];
+    struct stat info;
+    switch (find_target(path, target, info)) {
+    case Target::Failed:
+        return false;
+    case Target::Missing:
+        return replace_by_rename(target, nullptr, data, length) == Outcome::Saved;
+    case Target::Exists:
+        break;
+    }
+    if (!S_ISREG(info.st_mode)) return false; // a folder or device of that name is in the way
+    // A file this user could not open for writing is not replaced behind
+    // its back, even where the folder would allow it.
+    if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return false;
+
+    char folder[PathSize];
+    folder_of(target, folder);
+    bool folder_writable = ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
+    if (info.st_nlink == 1 && folder_writable) {
+        switch (replace_by_rename(target, &info, data, length)) {
+        case Outcome::Saved:
+            return true;
+        case Outcome::Failed:
+            return false;
+        case Outcome::NoRoom:       // the file's own blocks need no new space
+        case Outcome::OwnerNotKept: // in place, the owner and group stay
+            break;
+        }
+    }
+    return rewrite_in_place(target, data, length);
+}
+
+bool save_file_contents(const char* path, const uint8_t* data, size_t length) {
+    // The signals that end the program wait until the save has finished or
+    // been undone, so that they never leave a temporary file or a part-
+    // written file behind; a pending one acts as the mask is put back.
+    sigset_t exit_signals, earlier;
+    sigemptyset(&exit_signals);
+    sigaddset(&exit_signals, SIGINT);
+    sigaddset(&exit_signals, SIGTERM);
+    sigaddset(&exit_signals, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &exit_signals, &earlier);
+    bool saved = save_decided(path, data, length);
+    ::sigprocmask(SIG_SETMASK, &earlier, nullptr);
+    return saved;
 }

@@ -1,5 +1,6 @@
 // Saving a file's whole contents under a path without ever leaving a damaged
-// or half-written file behind.
+// or half-written file behind, and keeping what the user set up around it
+// (links, owner, group, mode).
 #pragma once
 
 #include <cstddef>
@@ -7,13 +8,34 @@
 #include <sys/types.h>
 
 // Replaces (or creates) the file at `path` with `length` bytes of `data`.
-// On any failure the earlier file is left exactly as it was, no temporary
-// file is left behind, and the result is false.
+//
+// Symbolic links are followed to the file they name (at most 40 of them; a
+// loop fails); a link to a missing file creates that file, and the links
+// stay. A file that this user could not open for writing is refused. Then:
+// - the new contents are written to a temporary file beside the file, synced
+//   and renamed over it, when that keeps everything: no file yet, or a plain
+//   file with one name, in a folder this user can write, whose owner and
+//   group the new file can be given;
+// - otherwise (a second hard link, a folder this user cannot write, an owner
+//   or group that cannot be given, or a disk with no room for the temporary
+//   copy) the file is rewritten in place: the old contents are kept in
+//   memory, the new ones written and synced, and on a failed write the old
+//   contents are written back.
+// SIGINT, SIGTERM and SIGHUP are held while this runs and act once it has
+// finished or undone its work. On any failure the earlier file is left as it
+// was, no temporary file is left behind, and the result is false.
 bool save_file_contents(const char* path, const uint8_t* data, size_t length);
 
-// The write that saving uses; tests replace it to inject failures.
+// The write that saving uses; tests replace it to inject failures. Writing
+// the old contents back after a failed in-place rewrite does not go through
+// it.
 using FileWriter = ssize_t (*)(int fd, const void* data, size_t length);
 void set_file_writer(FileWriter writer); // nullptr: the real write
+
+// The fsync that saving uses for the file it writes; tests replace it to
+// hold a save at that point.
+using FileSyncer = int (*)(int fd);
+void set_file_syncer(FileSyncer syncer); // nullptr: the real fsync
 
 // Writes all `length` bytes to fd through the writer above, retrying short
 // writes. False on any failure.

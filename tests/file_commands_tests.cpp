@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,63 +307,18 @@ TEST_F(SaveFailures, AFolderInTheWay) {
     EXPECT_EQ(folder_entries(), (std::vector<std::string>{"DIR.BLK", "WORK.BLK"}));
 }
 
-TEST_F(SaveFailures, AFolderThatCannotBeWritten) {
-    if (geteuid() == 0) {
-        // root writes everywhere; a read-only bind is not available to a
-        // test, so make the folder unusable instead by removing it.
-        std::filesystem::path gone = folder.path() / "gone";
-        std::filesystem::create_directory(gone);
-        std::filesystem::current_path(gone);
-        std::filesystem::remove(gone);
-        press(SaveY, "work\r");
-        EXPECT_EQ(text_at(19, 45, 24), "WORK.BLK - Not Avaliable");
-        std::filesystem::current_path(folder.path());
-        EXPECT_EQ(read_bytes("WORK.BLK"), earlier);
-        return;
-    }
-    ASSERT_EQ(chmod(".", 0555), 0);
-    press(SaveY, "work\r");
-    chmod(".", 0755);
-    expect_earlier_file_intact("read-only folder");
-    EXPECT_EQ(folder_entries(), std::vector<std::string>{"WORK.BLK"});
-}
-
-// A real disk that fills up: a 24 kB memory filesystem holds one block file
-// (four 4 kB pages) but not a second one beside it, so the new file's writes
-// stop part-way with "no space left". Mounting needs root; elsewhere the
-// injected fault above stands in for it.
-class TinyFilesystem {
-public:
-    explicit TinyFilesystem(const std::filesystem::path& where) : path_(where) {
-        std::filesystem::create_directory(path_);
-        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=24k") == 0;
-    }
-    ~TinyFilesystem() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::filesystem::path path_;
-    bool mounted_ = false;
-};
-
-TEST_F(FileCommands, AFullDiskKeepsTheEarlierFile) {
-    TinyFilesystem disk(folder.path() / "tiny");
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a memory filesystem here: " << std::strerror(errno);
-    std::filesystem::current_path(folder.path() / "tiny");
-    press(SaveY, "work\r");
-    std::vector<uint8_t> earlier = read_bytes("WORK.BLK");
-    ASSERT_EQ(earlier.size(), 14496u) << "the first file fits";
-
-    paint(0, 2, 5, 5);
-    press(NewY, "");
+TEST_F(SaveFailures, AFolderThatIsGone) {
+    // The current folder removed while the editor works in it: nothing can
+    // be created there any more.
+    std::filesystem::path gone = folder.path() / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
     press(SaveY, "work\r");
     EXPECT_EQ(text_at(19, 45, 24), "WORK.BLK - Not Avaliable");
-    EXPECT_EQ(read_bytes("WORK.BLK"), earlier);
-    EXPECT_EQ(folder_entries(), std::vector<std::string>{"WORK.BLK"}) << "no temporary file left";
-    EXPECT_EQ(text_at(5, 63, 14), "[            ]") << "FileField left as it was";
     std::filesystem::current_path(folder.path());
+    EXPECT_EQ(read_bytes("WORK.BLK"), earlier);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"WORK.BLK"});
 }
 
 } // namespace
