@@ -278,13 +278,16 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
             SCOPED_TRACE(f.name);
             struct stat info;
             bool exists = lstat(f.name, &info) == 0;
-            ASSERT_EQ(exists, f.contents != Absent);
-            if (!exists) continue;
+            EXPECT_EQ(exists, f.contents != Absent) << "exists";
+            if (!exists || f.contents == Absent) continue;
             if (f.contents == SymbolicLink) {
                 EXPECT_TRUE(S_ISLNK(info.st_mode));
                 continue;
             }
-            ASSERT_TRUE(S_ISREG(info.st_mode));
+            if (!S_ISREG(info.st_mode)) {
+                ADD_FAILURE() << "not a plain file";
+                continue;
+            }
             EXPECT_EQ(read_bytes(f.name), image_with(f.contents)) << "bytes";
             EXPECT_EQ(info.st_nlink, nlink_t(f.links));
             EXPECT_EQ(info.st_uid, uid_of(f.owner));
@@ -309,15 +312,18 @@ int fsync_that_waits(int fd) {
     return ::fsync(fd);
 }
 
-// Whether `signal` waits, held, in the process `pid`.
-bool signal_pending(pid_t pid, int signal) {
+// Whether the process `pid` still runs with `signal` waiting, held.
+bool runs_with_signal_pending(pid_t pid, int signal) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     unsigned long long mask = 0;
-    while (std::getline(status, line))
+    bool ended = false;
+    while (std::getline(status, line)) {
         if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
             mask |= std::stoull(line.substr(7), nullptr, 16);
-    return mask & (1ull << (signal - 1));
+        if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
+    }
+    return !ended && (mask & (1ull << (signal - 1)));
 }
 
 TEST(SaveAndSignals, ASignalDuringASaveActsOnceTheSaveHasFinished) {
@@ -353,7 +359,8 @@ TEST(SaveAndSignals, ASignalDuringASaveActsOnceTheSaveHasFinished) {
         char byte;
         ASSERT_EQ(read(held_pipe[0], &byte, 1), 1) << "the save reaches its fsync";
         ASSERT_EQ(kill(child, c.signal), 0);
-        EXPECT_TRUE(signal_pending(child, c.signal)) << "the signal waits while the save runs";
+        usleep(20000); // time for a signal that is not held to end the child
+        EXPECT_TRUE(runs_with_signal_pending(child, c.signal)) << "the signal waits while the save runs";
         ASSERT_EQ(write(proceed_pipe[1], &byte, 1), 1);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
