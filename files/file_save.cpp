@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +44,10 @@ static size_t folder_length(const char* path) {
 // The folder part of `path`, or "." for a bare name.
 static void folder_of(const char* path, char folder[PathSize]) {
     size_t length = folder_length(path);
-    std::snprintf(folder, PathSize, "%.*s", int(length), length ? path : ".");
+    if (length)
+        std::snprintf(folder, PathSize, "%.*s", int(length), path);
+    else
+        std::strcpy(folder, ".");
 }
 
 static bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -169,12 +171,13 @@ static bool rewrite_in_place(const char* target, const uint8_t* data, size_t len
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         size_t old_size = size_t(info.st_size);
-        std::unique_ptr<uint8_t[]> old(new (std::nothrow) uint8_t[old_size ? old_size : 1]);
-        if (old && read_whole(fd, old.get(), old_size)) {
+        auto* old = static_cast<uint8_t*>(std::malloc(old_size ? old_size : 1));
+        if (old && read_whole(fd, old, old_size)) {
             saved = ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, data, length) &&
                     ::ftruncate(fd, off_t(length)) == 0 && sync_file(fd) == 0;
-            if (!saved) put_back(fd, old.get(), old_size);
+            if (!saved) put_back(fd, old, old_size);
         }
+        std::free(old);
     }
     // After a successful sync the new contents are on the disk; close
     // cannot take them back.

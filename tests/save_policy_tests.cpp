@@ -89,9 +89,13 @@ void make_folder(const char* name) {
 // What a name in the case's folder must be afterwards.
 constexpr int Absent = 0, SymbolicLink = -1; // besides a marker
 constexpr mode_t NewFileMode = 01000000;     // the mode a new file gets
+// How a file that was there before came to its new state: a new file put
+// in its place, or the same file (inode) rewritten, or not written at all.
+enum How { Renamed, Same };
 struct FileIs {
     const char* name;
     int contents;   // the marker of its contents, Absent or SymbolicLink
+    How how = Same; // for a file that existed before
     int links = 1;  // hard links
     Who owner = Who::User;
     mode_t mode = 0644;
@@ -151,17 +155,17 @@ protected:
 TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
     const Case cases[] = {
         {"a plain file", [] { old_file("A.BLK", 0640); }, Who::User, Command::Save, "a\r", nullptr,
-         {{"A.BLK", NewMarker, 1, Who::User, 0640}}},
-        {"no file yet", [] {}, Who::User, Command::Save, "n\r", nullptr, {{"N.BLK", NewMarker, 1, Who::User, NewFileMode}}},
+         {{"A.BLK", NewMarker, Renamed, 1, Who::User, 0640}}},
+        {"no file yet", [] {}, Who::User, Command::Save, "n\r", nullptr, {{"N.BLK", NewMarker, Renamed, 1, Who::User, NewFileMode}}},
         {"write-protected file, saved by its owner", [] { old_file("C.BLK", 0444); }, Who::User, Command::Save, "c\r",
-         "C.BLK - Not Avaliable", {{"C.BLK", OldMarker, 1, Who::User, 0444}}},
+         "C.BLK - Not Avaliable", {{"C.BLK", OldMarker, Same, 1, Who::User, 0444}}},
         {"symbolic link to another folder",
          [] {
              make_folder("../art");
              old_file("../art/d.blk", 0644);
              make_link("../art/d.blk", "D.BLK");
          },
-         Who::User, Command::Save, "d\r", nullptr, {{"D.BLK", SymbolicLink}, {"../art/d.blk", NewMarker}}},
+         Who::User, Command::Save, "d\r", nullptr, {{"D.BLK", SymbolicLink}, {"../art/d.blk", NewMarker, Renamed}}},
         {"a chain of links, each relative to its own folder",
          [] {
              make_folder("../art");
@@ -171,9 +175,9 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
              make_link("../links/c", "CHAIN.BLK");
          },
          Who::User, Command::Save, "chain\r", nullptr,
-         {{"CHAIN.BLK", SymbolicLink}, {"../links/c", SymbolicLink}, {"../art/c.blk", NewMarker}}},
+         {{"CHAIN.BLK", SymbolicLink}, {"../links/c", SymbolicLink}, {"../art/c.blk", NewMarker, Renamed}}},
         {"dangling link", [] { make_link("missing.blk", "E.BLK"); }, Who::User, Command::Save, "e\r", nullptr,
-         {{"E.BLK", SymbolicLink}, {"missing.blk", NewMarker, 1, Who::User, NewFileMode}}},
+         {{"E.BLK", SymbolicLink}, {"missing.blk", NewMarker, Renamed, 1, Who::User, NewFileMode}}},
         {"a loop of links",
          [] {
              make_link("M.BLK", "L.BLK");
@@ -185,36 +189,36 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
              old_file("F.BLK", 0644);
              ASSERT_EQ(link("F.BLK", "G.BLK"), 0);
          },
-         Who::User, Command::Save, "f\r", nullptr, {{"F.BLK", NewMarker, 2}, {"G.BLK", NewMarker, 2}}},
+         Who::User, Command::Save, "f\r", nullptr, {{"F.BLK", NewMarker, Same, 2}, {"G.BLK", NewMarker, Same, 2}}},
         {"hard link, a write fails part-way",
          [] {
              old_file("F.BLK", 0644);
              ASSERT_EQ(link("F.BLK", "G.BLK"), 0);
          },
-         Who::User, Command::Save, "f\r", "F.BLK - Not Avaliable", {{"F.BLK", OldMarker, 2}, {"G.BLK", OldMarker, 2}},
+         Who::User, Command::Save, "f\r", "F.BLK - Not Avaliable", {{"F.BLK", OldMarker, Same, 2}, {"G.BLK", OldMarker, Same, 2}},
          0, false, write_that_fails_part_way},
         {"another owner, saved by root", [] { old_file("H.BLK", 0640, Who::User); }, Who::Root, Command::Save, "h\r",
-         nullptr, {{"H.BLK", NewMarker, 1, Who::User, 0640}}},
+         nullptr, {{"H.BLK", NewMarker, Renamed, 1, Who::User, 0640}}},
         {"an owner that cannot be given (a file of root's that the user may write)",
          [] { old_file("I.BLK", 0666, Who::Root); }, Who::User, Command::Save, "i\r", nullptr,
-         {{"I.BLK", NewMarker, 1, Who::Root, 0666}}},
+         {{"I.BLK", NewMarker, Same, 1, Who::Root, 0666}}},
         {"read-only folder",
          [] {
              old_file("B.BLK", 0644);
              ASSERT_EQ(chmod(".", 0555), 0);
          },
-         Who::User, Command::Save, "b\r", nullptr, {{"B.BLK", NewMarker}}},
+         Who::User, Command::Save, "b\r", nullptr, {{"B.BLK", NewMarker, Same}}},
         {"disk with room for one copy", [] { old_file("K.BLK", 0644); }, Who::User, Command::Save, "k\r", nullptr,
-         {{"K.BLK", NewMarker}}, 0, true},
+         {{"K.BLK", NewMarker, Same}}, 0, true},
         {"SAVE: the name in another case", [] { old_file("forest.blk", 0644); }, Who::User, Command::Save, "forest\r",
-         nullptr, {{"forest.blk", NewMarker}, {"FOREST.BLK", Absent}}},
+         nullptr, {{"forest.blk", NewMarker, Renamed}, {"FOREST.BLK", Absent}}},
         {"SAVE: the first of two names in another case",
          [] {
              old_file("forest.blk", 0644);
              old_file("Forest.blk", 0644);
          },
          Who::User, Command::Save, "forest\r", nullptr,
-         {{"Forest.blk", NewMarker}, {"forest.blk", OldMarker}, {"FOREST.BLK", Absent}}},
+         {{"Forest.blk", NewMarker, Renamed}, {"forest.blk", OldMarker}, {"FOREST.BLK", Absent}}},
         {"LOAD: the name in another case", [] { old_file("forest.blk", 0644, Who::User, 3); }, Who::User,
          Command::Load, "forest\r", nullptr, {{"forest.blk", 3}}, 3},
         {"LOAD: the exact name first",
@@ -257,6 +261,11 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
         init_screen();
         c.setup();
         block_cell(0, 0, 0) = NewMarker; // the work that is saved
+        std::vector<ino_t> inodes_before;
+        for (const FileIs& f : c.files) {
+            struct stat info;
+            inodes_before.push_back(lstat(f.name, &info) == 0 ? info.st_ino : 0);
+        }
         script_keys(c.typed);
         script_pointer(MenuX, c.command == Command::Save ? SaveY : LoadY, true);
         set_file_writer(c.writer);
@@ -274,7 +283,8 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
         if (c.command == Command::Load) {
             EXPECT_EQ(block_cell(0, 0, 0), c.loaded ? c.loaded : NewMarker) << "loaded";
         }
-        for (const FileIs& f : c.files) {
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const FileIs& f = c.files[i];
             SCOPED_TRACE(f.name);
             struct stat info;
             bool exists = lstat(f.name, &info) == 0;
@@ -289,6 +299,9 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
                 continue;
             }
             EXPECT_EQ(read_bytes(f.name), image_with(f.contents)) << "bytes";
+            if (inodes_before[i]) {
+                EXPECT_EQ(info.st_ino == inodes_before[i], f.how == Same) << (f.how == Same ? "the same file" : "a new file renamed into place");
+            }
             EXPECT_EQ(info.st_nlink, nlink_t(f.links));
             EXPECT_EQ(info.st_uid, uid_of(f.owner));
             EXPECT_EQ(info.st_gid, gid_of(f.owner));
