@@ -93,7 +93,7 @@ install: deps-run deps-package configure
 
 # Removes exactly what the last `make install` from this build folder wrote.
 uninstall:
-	./scripts/uninstall.sh $(BUILD)/install_manifest.txt
+	DESTDIR="$(DESTDIR)" ./scripts/uninstall.sh $(BUILD)/install_manifest.txt
 	@[ -n "$(DESTDIR)" ] || ./scripts/update-desktop-caches.sh "$(PREFIX)"
 
 deb: deps-run deps-package configure

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Removes exactly the files that the last install wrote, as CMake listed
-# them in install_manifest.txt (one path per line, DESTDIR included), and
-# nothing else: folders are left in place.
+# them in install_manifest.txt (one absolute path per line, without the
+# DESTDIR), and nothing else: folders are left in place. With DESTDIR set in
+# the environment, the files are removed below it, as they were installed.
 #
-# usage: uninstall.sh PATH/TO/install_manifest.txt
+# usage: [DESTDIR=...] uninstall.sh PATH/TO/install_manifest.txt
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -16,9 +17,11 @@ if [ ! -f "$manifest" ]; then
     exit 1
 fi
 
+destdir=${DESTDIR:-}
 status=0
-while IFS= read -r path || [ -n "$path" ]; do
-    [ -n "$path" ] || continue
+while IFS= read -r listed || [ -n "$listed" ]; do
+    [ -n "$listed" ] || continue
+    path=$destdir$listed
     if [ -e "$path" ] || [ -L "$path" ]; then
         if rm -f -- "$path"; then
             echo "removed $path"
