@@ -156,7 +156,7 @@ check_installed_files() {
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 with_converter=0
-grep -q '^tamsel-blk$' <(cd "$build" && cmake --build . --target help | sed -n 's/^\.\.\. //p') && with_converter=1
+grep -q '/CMakeFiles/tamsel-blk\.dir$' "$build/CMakeFiles/TargetDirectories.txt" && with_converter=1
 [ "$with_converter" -eq 1 ] || echo "package tests: no tamsel-blk target in this build; its files are not expected"
 
 # ---- make install into a DESTDIR, then make uninstall ----------------------------
