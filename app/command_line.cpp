@@ -39,7 +39,9 @@ static bool is_name_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-bool is_editor_file_name(const char* name) {
+// Whether the editor's own prompt could have typed `name`: 1 to 8 letters,
+// digits or blanks, then ".BLK", letters in either case.
+static bool is_editor_file_name(const char* name) {
     size_t length = std::strlen(name);
     if (length <= ExtensionLength || length > LongestStem + ExtensionLength) return false;
     size_t stem = length - ExtensionLength;

@@ -30,7 +30,3 @@ void read_command_line(int argc, char** argv);
 // The texts that --help and --version print.
 extern const char* const HelpText;
 const char* version_text();
-
-// Whether the editor's own prompt could have typed `name`: 1 to 8 letters,
-// digits or blanks, then ".BLK", letters in either case.
-bool is_editor_file_name(const char* name);
