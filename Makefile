@@ -1,9 +1,11 @@
 # The two everyday commands:
-#   make run    install what is missing, build, start the editor in the current folder
-#   make test   install what is missing, build, run every test
-# and: make bench (speed figures: the drawing benchmarks, then the real window
-# under a private Xvfb; make bench-window for the window alone), make fuzz
-# (long fuzzing runs; FUZZ_SECONDS=600).
+#   make run    install what building and running need, build, start the
+#               editor in the current folder
+#   make test   install what the tests need as well, build, run every test
+# and: make install / make uninstall (PREFIX=/usr/local, DESTDIR), make deb
+# (the Debian package, in build/deb/), make bench (speed figures: the drawing
+# benchmarks, then the real window under a private Xvfb; make bench-window
+# for the window alone), make fuzz (long fuzzing runs; FUZZ_SECONDS=600).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -11,28 +13,43 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 SHORT_FUZZ_SECONDS ?= 20
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all deps build run test unit-tests sanitizer-tests window-tests fuzz-short fuzz bench bench-window screenshot clean
+.PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
+	package-tests fuzz-short fuzz bench bench-window screenshot install uninstall deb clean
 
 all: build
 
+# The package groups of scripts/install-deps.sh.
+deps-run:
+	@./scripts/install-deps.sh run
+deps-package:
+	@./scripts/install-deps.sh package
 deps:
-	@./scripts/install-deps.sh test
+	@./scripts/install-deps.sh test package
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
+# Configured again each time: a build folder first made by `make run`
+# without GoogleTest gets its tests once they are installed.
+configure: $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) > /dev/null
+
 build: deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: deps-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tamsel
 	./$(BUILD)/tamsel
 
 unit-tests: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON
 
 sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests
@@ -40,6 +57,9 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 
 window-tests: build
 	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+
+package-tests: build
+	./tests/packaging/run_package_tests.sh $(BUILD)
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_FUZZ=ON
@@ -52,7 +72,7 @@ fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: unit-tests window-tests sanitizer-tests fuzz-short
+test: unit-tests window-tests package-tests sanitizer-tests fuzz-short
 
 bench: build
 	./$(BUILD)/tamsel_bench
@@ -63,6 +83,23 @@ bench-window: build
 
 screenshot: build
 	./$(BUILD)/make_screenshot docs/screenshot.png
+
+# Installs into $(DESTDIR)$(PREFIX); straight into a live system (no
+# DESTDIR) the desktop's MIME, menu and icon caches are brought up to date.
+install: deps-run deps-package configure
+	cmake --build $(BUILD) -j $(JOBS) --target tamsel_installed
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@[ -n "$(DESTDIR)" ] || ./scripts/update-desktop-caches.sh "$(PREFIX)"
+
+# Removes exactly what the last `make install` from this build folder wrote.
+uninstall:
+	DESTDIR="$(DESTDIR)" ./scripts/uninstall.sh $(BUILD)/install_manifest.txt
+	@[ -n "$(DESTDIR)" ] || ./scripts/update-desktop-caches.sh "$(PREFIX)"
+
+deb: deps-run deps-package configure
+	cmake --build $(BUILD) -j $(JOBS) --target tamsel_installed
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/deb/tamsel_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

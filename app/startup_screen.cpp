@@ -8,6 +8,7 @@
 #include "devices/input.h"
 #include "devices/process.h"
 #include "ui/event_poll.h"
+#include "ui/file_commands.h"
 
 static void outline(const PixelRect& rect) {
     draw_rectangle(OutlineShape, rect.x1, rect.y1, rect.x2, rect.y2);
@@ -105,8 +106,9 @@ void init_screen() {
     editor.pointer_shown = 1;
 }
 
-void run_editor() {
+void run_editor(const char* block_file) {
     init_screen();
+    if (block_file) load_named_file(block_file);
     while (handle_event() != 0) {
     }
     show_exit_screen();

@@ -7,6 +7,7 @@
 // status 1.
 void init_screen();
 
-// The whole program: init_screen, then the poll until Quit is confirmed,
-// then the farewell screen, which ends the process.
-[[noreturn]] void run_editor();
+// The whole program: init_screen, then (when `block_file` is not null) that
+// file of the current folder loaded as LOAD FILE loads it, then the poll
+// until Quit is confirmed, then the farewell screen, which ends the process.
+[[noreturn]] void run_editor(const char* block_file = nullptr);

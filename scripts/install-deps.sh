@@ -13,7 +13,8 @@ run_packages="build-essential cmake pkg-config libsdl2-dev console-setup-linux l
 test_packages="libgtest-dev libbenchmark-dev clang libclang-rt-dev
                xvfb xdotool imagemagick libx11-dev libxtst-dev python3"
 web_packages=""
-package_packages=""
+package_packages="scdoc gzip desktop-file-utils appstream lintian man-db shared-mime-info
+                  dpkg-dev file fakeroot binutils"
 
 [ $# -eq 0 ] && set -- run
 packages=""

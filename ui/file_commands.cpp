@@ -22,6 +22,7 @@ constexpr int16_t NameFieldLength = 8;
 constexpr const char* NotAvailableFormat = "%s - Not Avaliable";
 constexpr const char* DefaultName = "NONAME";
 constexpr const char* BlockFileExtension = ".BLK";
+constexpr size_t ExtensionLength = 4;
 // After a command succeeds: the prompt line and the top of the caret row.
 constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
 constexpr TextPosition QuitPromptAt = {PromptRow, 55};
@@ -96,10 +97,11 @@ void save_file() {
     show_pointer();
 }
 
-void load_file() {
-    hide_pointer();
-    ask_file_name(LoadPrompt);
-    if (load_block_file(editor.file_name)) {
+// Everything LOAD FILE does after its prompt: the file `open_name` read
+// into the store and shown, with file_name in the FileField, or the
+// "Not Avaliable" message.
+static void load_and_show(const char* open_name) {
+    if (load_block_file(open_name)) {
         for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
         show_colour_levels();
         show_all_thumbnails();
@@ -109,6 +111,24 @@ void load_file() {
     } else {
         show_not_available();
     }
+}
+
+void load_file() {
+    hide_pointer();
+    ask_file_name(LoadPrompt);
+    load_and_show(editor.file_name);
+    show_pointer();
+}
+
+void load_named_file(const char* name) {
+    size_t length = std::strlen(name);
+    size_t stem = length > ExtensionLength ? length - ExtensionLength : 0;
+    if (stem > NameFieldLength) stem = NameFieldLength;
+    for (size_t i = 0; i < stem; ++i) editor.name_entry[i] = char(to_upper(int16_t(uint8_t(name[i]))));
+    editor.name_entry[stem] = 0;
+    std::snprintf(editor.file_name, sizeof editor.file_name, "%s%s", editor.name_entry, BlockFileExtension);
+    hide_pointer();
+    load_and_show(name);
     show_pointer();
 }
 

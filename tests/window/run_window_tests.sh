@@ -76,15 +76,16 @@ fail() {
     return 1
 }
 
-# Starts the program in $dir, as a user would from a shell: the default video
-# driver choice, no Wayland. Its pid is the program's own (exec).
+# Starts the program in $dir with the arguments given, as a user would from a
+# shell: the default video driver choice, no Wayland. Its pid is the
+# program's own (exec).
 # A script's background jobs start with Ctrl+C ignored; a program started
 # from a terminal has it at its default, and so has this one: the exec
 # wrapper puts SIGINT back before the program starts.
 start_program() {
     (cd "$dir" && exec python3 -c 'import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
-os.execvp(sys.argv[1], sys.argv[1:])' env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$binary" >stdout.txt 2>stderr.txt) &
+os.execvp(sys.argv[1], sys.argv[1:])' env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$binary" "$@" >stdout.txt 2>stderr.txt) &
     prog_pid=$!
 }
 
@@ -223,10 +224,10 @@ pick_colour() { click $((40 * $1 + 20)) 390; }
 pick_block() { click 320 $((31 + 31 * $1 + 10)); }
 paint_cell() { click $((10 * $1 + 5)) $((10 * $2 + 5)); }
 
-# Starts the program in a new folder, finds its window, waits for the first
-# picture and gives the window the keyboard.
+# Starts the program in a new folder (with the arguments given), finds its
+# window, waits for the first picture and gives the window the keyboard.
 start_editor() {
-    start_program
+    start_program "$@"
     find_window || return 1
     expect "start-up screen drawn" "$grid_drawn" || return 1
     timeout 5 xdotool windowfocus --sync "$win" || fail "cannot focus the window"
@@ -358,6 +359,32 @@ test_load() {
         "cell (1,0) still empty|$(cell 1 0)=$black" \
         "swatch 12 unchanged|$(swatch_fill 12)=$red" \
         "prompt area cleared|$prompt_area=$black"
+}
+
+# `tamsel levels/Ld7.blk` from another folder: the editor starts in the
+# file's folder with the file loaded and its name, in capitals, in the
+# FileField; a save then lands in that folder.
+test_load_at_start() {
+    mkdir -p "$dir/levels"
+    python3 "$block_file" write "$dir/levels/Ld7.blk" 0,0,0=5 pal:5=10,20,30 || return 1
+    start_editor levels/Ld7.blk || return 1
+    expect "Ld7.blk loaded at start-up" \
+        "cell (0,0) in the loaded colour 5|$(cell 0 0)=40,81,121" \
+        "swatch 5 in the loaded colour|$(swatch_fill 5)=40,81,121" \
+        "thumbnail of block 0 pixel (311,31)|311,31=40,81,121" \
+        "cell (1,0) still empty|$(cell 1 0)=$black" \
+        "swatch 12 unchanged|$(swatch_fill 12)=$red" \
+        "the name LD7.BLK at columns 64..70|504,64-559,79!=$black" \
+        "blank after the name, columns 71..75|560,64-599,79=$black" \
+        "closing bracket moved to column 76 by the file's name|600,64-607,79!=$black" \
+        "prompt area empty|$prompt_area=$black" || return 1
+    open_prompt click 475 167 || return 1
+    type_text sv && press_key Return || return 1
+    expect "prompt cleared after saving" "prompt area|$prompt_area=$black" || return 1
+    local out
+    [ -e "$dir/levels/SV.BLK" ] || { fail "no SV.BLK in $dir/levels: $(ls "$dir" "$dir/levels" | tr '\n' ' ')"; return 1; }
+    out=$(python3 "$block_file" check "$dir/levels/SV.BLK" 0,0,0=5 pal:5=10,20,30) ||
+        { fail "SV.BLK differs from the file loaded at start-up:"; echo "$out" | sed 's/^/    /'; return 1; }
 }
 
 # The farewell screen on stdout after a confirmed Quit.
@@ -814,7 +841,7 @@ run_test() {
     stop_program
 }
 
-all_tests=(no_display start_up paint colour_level save load quit close_request idle_cpu
+all_tests=(no_display start_up paint colour_level save load load_at_start quit close_request idle_cpu
     resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save
     arrow_key_at_quit ctrl_c farewell_on_a_terminal)
 [ ${#chosen_tests[@]} -gt 0 ] || chosen_tests=("${all_tests[@]}")

@@ -1,0 +1,147 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <getopt.h>
+#include <sys/stat.h>
+
+#ifndef TAMSEL_VERSION
+#define TAMSEL_VERSION "unknown"
+#endif
+
+CommandLine command_line;
+
+const char* const HelpText =
+    "Usage: tamsel [FOLDER | PATH/NAME.BLK]\n"
+    "       tamsel --help | --version\n"
+    "\n"
+    "Edits the eight blocks and the palette of a Korrin block file in a\n"
+    "640 x 480 window. With no argument the editor starts in the current\n"
+    "folder; with a FOLDER it starts there; with a block file it starts in\n"
+    "the file's folder and loads the file. The editor can only name files of\n"
+    "1 to 8 letters, digits or blanks followed by .BLK.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
+
+static const char* const UsageText =
+    "Usage: tamsel [FOLDER | PATH/NAME.BLK]\n"
+    "Try 'tamsel --help' for more information.\n";
+
+const char* version_text() { return "tamsel " TAMSEL_VERSION "\n"; }
+
+constexpr size_t LongestStem = 8;
+constexpr const char* Extension = ".BLK";
+constexpr size_t ExtensionLength = 4;
+
+static bool is_name_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
+}
+
+// Whether the editor's own prompt could have typed `name`: 1 to 8 letters,
+// digits or blanks, then ".BLK", letters in either case.
+static bool is_editor_file_name(const char* name) {
+    size_t length = std::strlen(name);
+    if (length <= ExtensionLength || length > LongestStem + ExtensionLength) return false;
+    size_t stem = length - ExtensionLength;
+    for (size_t i = 0; i < stem; ++i)
+        if (!is_name_character(name[i])) return false;
+    return strncasecmp(name + stem, Extension, ExtensionLength) == 0;
+}
+
+static void refuse(const char* format, const char* what, const char* reason, bool with_usage) {
+    command_line.outcome = RefuseArguments;
+    int n = std::snprintf(command_line.message, sizeof command_line.message, format, what, reason);
+    if (with_usage && n >= 0 && size_t(n) < sizeof command_line.message)
+        std::snprintf(command_line.message + n, sizeof command_line.message - size_t(n), "%s", UsageText);
+}
+
+static bool copy_path(char* to, const char* from) {
+    size_t length = std::strlen(from);
+    if (length >= PATH_MAX) return false;
+    std::memcpy(to, from, length + 1);
+    return true;
+}
+
+// One argument: a folder to start in, or a block file to load.
+static void take_start_path(const char* path) {
+    struct stat info;
+    if (::stat(path, &info) != 0) {
+        refuse("tamsel: %s: %s\n", path, std::strerror(errno), false);
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (!copy_path(command_line.folder, path)) refuse("tamsel: %s: %s\n", path, std::strerror(ENAMETOOLONG), false);
+        return;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (!is_editor_file_name(name)) {
+        refuse("tamsel: %s: %s\n", path,
+               "the editor cannot use this name: it takes 1 to 8 letters, digits or blanks\n"
+               "followed by .BLK. tamsel-blk can copy the file under a name that fits\n"
+               "(see tamsel-blk(1)).",
+               false);
+        return;
+    }
+    if (!copy_path(command_line.file, name)) {
+        refuse("tamsel: %s: %s\n", path, std::strerror(ENAMETOOLONG), false);
+        return;
+    }
+    if (slash) {
+        // "/NAME.BLK" lies in the root folder; the folder part keeps its slash.
+        size_t folder_length = size_t(slash - path) + (slash == path ? 1 : 0);
+        std::memcpy(command_line.folder, path, folder_length);
+        command_line.folder[folder_length] = 0;
+    }
+}
+
+void read_command_line(int argc, char** argv) {
+    command_line.outcome = StartEditor;
+    command_line.folder[0] = 0;
+    command_line.file[0] = 0;
+    command_line.message[0] = 0;
+
+    static const option options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // The messages are the program's own, so that they have one shape;
+    // optind 0 makes getopt start afresh on every call.
+    opterr = 0;
+    optind = 0;
+    bool help = false, version = false;
+    for (;;) {
+        int option = getopt_long(argc, argv, "hV", options, nullptr);
+        if (option == -1) break;
+        if (option == 'h') {
+            help = true;
+        } else if (option == 'V') {
+            version = true;
+        } else {
+            char shown[3] = {'-', char(optopt), 0};
+            // A long option is named as it was given; a short one on its
+            // own, even inside a cluster such as -hx.
+            const char* given = argv[optind - 1];
+            const char* what = std::strncmp(given, "--", 2) == 0 || optopt == 0 ? given : shown;
+            refuse("tamsel: %s: %s\n", what, "unknown option", true);
+            return;
+        }
+    }
+    if (help) {
+        command_line.outcome = ShowHelp;
+        return;
+    }
+    if (version) {
+        command_line.outcome = ShowVersion;
+        return;
+    }
+    int left = argc - optind;
+    if (left > 1) {
+        refuse("tamsel: %s%s\n", "too many arguments: one folder or block file at most", "", true);
+        return;
+    }
+    if (left == 1) take_start_path(argv[optind]);
+}
