@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "devices/sdl/sdl_state.h"
 #include "devices/sdl/sdl_timing.h"
@@ -13,19 +14,41 @@
 static constexpr int SampleCapacity = 256;
 static PointerSample samples[SampleCapacity];
 static int sample_head = 0, sample_count = 0;
+// The newest queued sample came from a motion and may take the place of
+// the next one.
+static bool newest_is_motion = false;
+
+// From this many samples waiting on, a motion replaces the motion queued
+// just before it when both report the same button state: each poll reads
+// the pointer as it is then, so a backlog of places would only make the
+// editor trail behind the mouse while the queue (and SDL's behind it)
+// grows without bound. Below it every place is kept, so that an ordinary
+// drag paints every cell it crosses.
+static constexpr int MergeFrom = 64;
+
+// The most events one pump takes, so that a flood that arrives as fast as
+// it is read still lets the poll go on.
+static constexpr int PumpLimit = 4096;
 
 // How long a poll waits for news while the button is held, in milliseconds:
 // long enough not to spin, short enough that a held button feels immediate.
 static constexpr Uint32 HeldButtonWait = 3;
 
-// Window coordinates (points) as a screen position, clamped to the screen.
+// Window coordinates (points) as a screen position. Outside the picture the
+// position is clamped to the nearest screen edge, which keeps every position
+// on the 640 x 480 screen, and the button counts as up there: the picture
+// ends at its edge, so a click in the border or a drag beyond it reaches
+// nothing on the screen, and a drag goes on when it comes back with the
+// button still held.
 static void map_pointer(int wx, int wy) {
-    int px = int(float(wx) * sdl.pixel_ratio_x) - sdl.offset_x;
-    int py = int(float(wy) * sdl.pixel_ratio_y) - sdl.offset_y;
-    int x = px >= 0 ? px / sdl.scale : 0;
-    int y = py >= 0 ? py / sdl.scale : 0;
+    int px = int(std::floor(float(wx) * sdl.pixel_ratio_x)) - sdl.offset_x;
+    int py = int(std::floor(float(wy) * sdl.pixel_ratio_y)) - sdl.offset_y;
+    int x = px >= 0 ? px / sdl.scale : -1;
+    int y = py >= 0 ? py / sdl.scale : -1;
+    sdl.over_screen = x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
     sdl.pointer.x = int16_t(std::clamp(x, 0, ScreenWidth - 1));
     sdl.pointer.y = int16_t(std::clamp(y, 0, ScreenHeight - 1));
+    sdl.pointer.left = sdl.button_held && sdl.over_screen;
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
@@ -56,24 +79,35 @@ bool handle_mouse_event(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT)
             return false;
+        sdl.button_held = e.type == SDL_MOUSEBUTTONDOWN;
         map_pointer(e.button.x, e.button.y);
-        sdl.pointer.left = e.type == SDL_MOUSEBUTTONDOWN;
         return true;
     default:
         return false;
     }
 }
 
-static void push_sample(PointerSample s) {
+// Queues the sample of an event; a motion may merge with the motion queued
+// just before it (see MergeFrom).
+static void push_sample(PointerSample s, bool motion) {
+    if (motion && newest_is_motion && sample_count >= MergeFrom) {
+        PointerSample& newest = samples[(sample_head + sample_count - 1) % SampleCapacity];
+        if (newest.left == s.left) {
+            newest = s;
+            return;
+        }
+    }
     samples[(sample_head + sample_count) % SampleCapacity] = s;
     ++sample_count;
+    newest_is_motion = motion;
 }
 
 static PointerSample pop_sample() {
     timing_sample_given();
     PointerSample s = samples[sample_head];
     sample_head = (sample_head + 1) % SampleCapacity;
-    --sample_count;
+    if (--sample_count == 0)
+        newest_is_motion = false;
     return s;
 }
 
@@ -94,16 +128,17 @@ static bool take_pointer_event(const SDL_Event& e) {
     }
     if (!handle_mouse_event(e))
         return true;
-    push_sample(sdl.pointer);
+    push_sample(sdl.pointer, e.type == SDL_MOUSEMOTION);
     timing_sample_queued(e, sdl.pointer, sample_count);
     bool press = e.type == SDL_MOUSEBUTTONDOWN;
     return !press && sample_count < SampleCapacity;
 }
 
-// Takes the events already pending, up to a left press or a full queue.
+// Takes the events already pending, up to a left press, a full queue or
+// PumpLimit events.
 static void pump_pointer_events() {
     SDL_Event e;
-    while (sample_count < SampleCapacity && SDL_PollEvent(&e)) {
+    for (int taken = 0; taken < PumpLimit && sample_count < SampleCapacity && SDL_PollEvent(&e); ++taken) {
         if (!take_pointer_event(e))
             return;
     }
