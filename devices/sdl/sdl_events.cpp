@@ -13,7 +13,11 @@
 // Pointer samples not yet given to a poll, oldest first.
 static constexpr int SampleCapacity = 256;
 static PointerSample samples[SampleCapacity];
+static bool sample_is_press[SampleCapacity];
 static int sample_head = 0, sample_count = 0;
+// Left presses among them: while one waits, the events after it stay in
+// SDL's queue for the prompt the press may open.
+static int queued_presses = 0;
 // The newest queued sample came from a motion and may take the place of
 // the next one.
 static bool newest_is_motion = false;
@@ -25,10 +29,6 @@ static bool newest_is_motion = false;
 // grows without bound. Below it every place is kept, so that an ordinary
 // drag paints every cell it crosses.
 static constexpr int MergeFrom = 64;
-
-// The most events one pump takes, so that a flood that arrives as fast as
-// it is read still lets the poll go on.
-static constexpr int PumpLimit = 4096;
 
 // How long a poll waits for news while the button is held, in milliseconds:
 // long enough not to spin, short enough that a held button feels immediate.
@@ -89,7 +89,7 @@ bool handle_mouse_event(const SDL_Event& e) {
 
 // Queues the sample of an event; a motion may merge with the motion queued
 // just before it (see MergeFrom).
-static void push_sample(PointerSample s, bool motion) {
+static void push_sample(PointerSample s, bool motion, bool press) {
     if (motion && newest_is_motion && sample_count >= MergeFrom) {
         PointerSample& newest = samples[(sample_head + sample_count - 1) % SampleCapacity];
         if (newest.left == s.left) {
@@ -98,13 +98,16 @@ static void push_sample(PointerSample s, bool motion) {
         }
     }
     samples[(sample_head + sample_count) % SampleCapacity] = s;
+    sample_is_press[(sample_head + sample_count) % SampleCapacity] = press;
     ++sample_count;
+    queued_presses += press;
     newest_is_motion = motion;
 }
 
 static PointerSample pop_sample() {
     timing_sample_given();
     PointerSample s = samples[sample_head];
+    queued_presses -= sample_is_press[sample_head];
     sample_head = (sample_head + 1) % SampleCapacity;
     if (--sample_count == 0)
         newest_is_motion = false;
@@ -128,17 +131,20 @@ static bool take_pointer_event(const SDL_Event& e) {
     }
     if (!handle_mouse_event(e))
         return true;
-    push_sample(sdl.pointer, e.type == SDL_MOUSEMOTION);
-    timing_sample_queued(e, sdl.pointer, sample_count);
     bool press = e.type == SDL_MOUSEBUTTONDOWN;
+    push_sample(sdl.pointer, e.type == SDL_MOUSEMOTION, press);
+    timing_sample_queued(e, sdl.pointer, sample_count);
     return !press && sample_count < SampleCapacity;
 }
 
-// Takes the events already pending, up to a left press, a full queue or
-// PumpLimit events.
+// Takes the events already pending, up to a left press or a full queue.
+// The desktop's news is fetched once, then SDL's queue is read without
+// fetching again for every event: a flood of motion costs a copy per event
+// rather than a trip to the desktop.
 static void pump_pointer_events() {
+    SDL_PumpEvents();
     SDL_Event e;
-    for (int taken = 0; taken < PumpLimit && sample_count < SampleCapacity && SDL_PollEvent(&e); ++taken) {
+    while (sample_count < SampleCapacity && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         if (!take_pointer_event(e))
             return;
     }
@@ -148,12 +154,17 @@ PointerSample platform_next_pointer() {
     // A poll runs only when no prompt waits: keys are not kept for later.
     drop_pending_keys();
     platform_present();
-    if (sample_count > 0)
-        return pop_sample();
     if (!sdl.window)
         return sdl.pointer;
 
-    pump_pointer_events();
+    // What the desktop sent meanwhile is taken at every poll, not only once
+    // the queue is empty: each present waits for the X server, which reads
+    // everything it has sent so far into Xlib's own queue, whose memory is
+    // never given back. Taken and merged at once, a flood of motion stays a
+    // few hundred events long there instead of growing by a poll's worth of
+    // events at every poll.
+    if (queued_presses == 0)
+        pump_pointer_events();
     while (sample_count == 0 && !sdl.close_requested) {
         SDL_Event e;
         if (sdl.pointer.left) {
