@@ -30,6 +30,40 @@ static bool newest_is_motion = false;
 // drag paints every cell it crosses.
 static constexpr int MergeFrom = 64;
 
+// While samples wait, the editor is behind the mouse and what it drew is
+// shown once it has caught up, or at the latest this many milliseconds after
+// the last present. Each present waits for the X server, which meanwhile
+// reads everything it has sent so far into Xlib's own queue (memory Xlib
+// never gives back, and SDL's queue behind it drops events when full): a
+// present per sample would let a flood pile up there while the server keeps
+// the program waiting.
+static constexpr Uint32 LongestUnshown = 20;
+static Uint32 last_present = 0;
+
+static void present() {
+    platform_present();
+    last_present = SDL_GetTicks();
+}
+
+// Motion events SDL has queued since the pump last emptied its queue. From
+// FloodMotions on, the ones still queued are dropped as each new one comes:
+// a present can keep the program waiting on the X server while the server
+// goes on sending, and SDL's queue, once full (64k events), drops whatever
+// comes next, a click included. A press or release carries its own place,
+// so only the places in between are lost.
+static int motions_queued = 0;
+static constexpr int FloodMotions = 1024;
+
+static int SDLCALL filter_event(void*, SDL_Event* e) {
+    if (e->type == SDL_MOUSEMOTION && ++motions_queued >= FloodMotions) {
+        SDL_FlushEvent(SDL_MOUSEMOTION);
+        motions_queued = 1;
+    }
+    return 1;
+}
+
+void start_event_filter() { SDL_SetEventFilter(filter_event, nullptr); }
+
 // How long a poll waits for news while the button is held, in milliseconds:
 // long enough not to spin, short enough that a held button feels immediate.
 static constexpr Uint32 HeldButtonWait = 3;
@@ -144,7 +178,11 @@ static bool take_pointer_event(const SDL_Event& e) {
 static void pump_pointer_events() {
     SDL_PumpEvents();
     SDL_Event e;
-    while (sample_count < SampleCapacity && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    while (sample_count < SampleCapacity) {
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+            motions_queued = 0;
+            return;
+        }
         if (!take_pointer_event(e))
             return;
     }
@@ -153,16 +191,14 @@ static void pump_pointer_events() {
 PointerSample platform_next_pointer() {
     // A poll runs only when no prompt waits: keys are not kept for later.
     drop_pending_keys();
-    platform_present();
+    if (sample_count == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), last_present + LongestUnshown))
+        present();
     if (!sdl.window)
         return sdl.pointer;
 
     // What the desktop sent meanwhile is taken at every poll, not only once
-    // the queue is empty: each present waits for the X server, which reads
-    // everything it has sent so far into Xlib's own queue, whose memory is
-    // never given back. Taken and merged at once, a flood of motion stays a
-    // few hundred events long there instead of growing by a poll's worth of
-    // events at every poll.
+    // the queue is empty, so that a flood of motion is merged as it comes
+    // rather than left to pile up in Xlib's and SDL's queues.
     if (queued_presses == 0)
         pump_pointer_events();
     while (sample_count == 0 && !sdl.close_requested) {
@@ -178,7 +214,7 @@ PointerSample platform_next_pointer() {
         if (take_pointer_event(e))
             pump_pointer_events();
         // A window event may want a repaint before the next wait.
-        platform_present();
+        present();
     }
     return sample_count > 0 ? pop_sample() : sdl.pointer;
 }

@@ -40,6 +40,9 @@ void handle_window_event(const SDL_WindowEvent& e);
 // pointer rests on the nearest screen edge with its button reported up.
 bool handle_mouse_event(const SDL_Event& e);
 
+// sdl_events.cpp: keeps SDL's queue from filling up under a flood of motion.
+void start_event_filter();
+
 // sdl_keyboard.cpp: forgets the key codes a prompt left unread (the scan code
 // after the 0 of a key without a character, the rest of a text event): they
 // belong to a prompt that has ended.

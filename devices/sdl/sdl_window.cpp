@@ -149,6 +149,7 @@ bool platform_open_display() {
         SDL_Quit();
         return false;
     }
+    start_event_filter();
     timing_stage(TimingStage::VideoReady);
 
     int factor = start_scale();

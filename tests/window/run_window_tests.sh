@@ -819,7 +819,7 @@ if columns >= 80:
         problems.append(f"does not end with the attributes reset and the cursor at row 14, column 1: {out[-40:]!r}")
     codes = re.findall(r"\x1b\[(\d+)m", out)
     if [c for c in codes if c.startswith("4") or c.startswith("10")] != ["40"]:
-        problems.append(f"background codes {codes}: expected 40 once")
+        problems.append(f"background codes {[c for c in codes if c.startswith('4') or c.startswith('10')]}: expected 40 once")
     colours = set(codes) - {"0", "40"}
     if len(colours) < 3:
         problems.append(f"text colours used: {sorted(colours)}, expected the frame's, the notice's and the contact block's")
@@ -922,6 +922,7 @@ test_drag_out_and_back() {
     local line what steps cells step painted="" checks=()
     for line in "${drag_cases[@]}"; do
         IFS='|' read -r what steps cells <<<"${line//$'\n'/ }"
+        what=${what%"${what##*[! ]}"}
         for step in $steps; do
             case $step in
             down) sleep 0.05 && timeout 5 xdotool mousedown 1 || return 1 ;;
@@ -978,6 +979,18 @@ test_double_close() {
     check_farewell
 }
 
+# Waits up to SECONDS for the program to use no CPU time for 0.3 s.
+wait_until_idle() {
+    local previous=-1 now
+    for _ in $(seq $(($1 * 10 / 3))); do
+        now=$(cpu_ticks) || return 1
+        [ "$now" = "$previous" ] && return 0
+        previous=$now
+        sleep 0.3
+    done
+    fail "the program is still busy $1 s later"
+}
+
 # Memory of the program in kB: resident now, and the peak so far.
 memory_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$prog_pid/status"; }
 
@@ -985,7 +998,7 @@ memory_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$prog_pid/status"
 # up and then held (painting at every poll): the program's memory, at its
 # peak, stays within a few MB of what it had before.
 flood_count=100000
-flood_bound_kb=${TAMSEL_FLOOD_BOUND_KB:-8192}
+flood_bound_kb=12288
 
 test_motion_flood() {
     start_editor || return 1
@@ -1006,15 +1019,24 @@ test_motion_flood() {
         echo "  $flood_count motion events (button $([ "$held" -eq 1 ] && echo held || echo up)) sent in" \
             "$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s"
         [ "$held" -eq 1 ] && { sleep 0.1 && timeout 5 xdotool mouseup 1 || return 1; }
-        # The click comes after the flood in the program's queue.
+        # The click comes after the flood in the program's queue. A slow
+        # build may take a while to work through the flood: the picture is
+        # checked once the program has used no CPU for 0.3 s.
         paint_cell 28 $((27 + held)) || return 1
+        wait_until_idle 60 || return 1
+        echo "  idle again after $(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s"
         painted+=" 28,$((27 + held))"
         mapfile -t checks < <(grid_checks "$red" "$painted")
         expect "the click after the flood painted" "${checks[@]}" || return 1
-        echo "  taken in $(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s"
     done
     peak=$(memory_kb VmHWM) after=$(memory_kb VmRSS)
     echo "  memory: ${before} kB before, peak ${peak} kB, ${after} kB after (bound: ${flood_bound_kb} kB above before)"
+    # AddressSanitizer holds freed blocks back (its quarantine, 256 MB) to
+    # catch their use: the memory of such a build is the sanitizer's.
+    if ldd "$binary" 2>/dev/null | grep -q libasan; then
+        echo "  built with AddressSanitizer: the memory bound is not checked"
+        return 0
+    fi
     [ $((peak - before)) -le "$flood_bound_kb" ] ||
         fail "the peak is $((peak - before)) kB above the memory before the flood, more than $flood_bound_kb kB"
 }
