@@ -19,8 +19,11 @@ void platform_present();
 // The nesting count of the pointer changed whether it is shown.
 void platform_pointer_visible(bool visible);
 
-// The pointer's state for the next poll. Returns every position the desktop
-// reported in order; waits when nothing is pending and the button is up.
+// The pointer's state for the next poll. Returns the positions the desktop
+// reported in order (when the editor falls behind, consecutive motions with
+// the same button state may merge into the latest); waits when nothing is
+// pending and the button is up. Off the screen's picture the position is
+// the nearest screen edge and the button is reported up.
 PointerSample platform_next_pointer();
 
 // Waits for the next key code 0..255 (a key without a character: 0, then its

@@ -11,9 +11,8 @@ static bool is_blank(uint8_t character) {
     return character == 0 || character == ' ';
 }
 
-// Cells of a row up to its last non-blank one.
-static int used_columns(int row) {
-    int columns = TextColumns;
+// Cells of a row up to its last non-blank one within the first `columns`.
+static int used_columns(int row, int columns = TextColumns) {
     while (columns > 0 && is_blank(surface.text_cells[row][columns - 1].character))
         --columns;
     return columns;
@@ -54,30 +53,34 @@ static int ansi_colour(uint8_t colour) {
     return (colour & 8 ? 90 : 30) + rgb;
 }
 
-void write_text_screen(FILE* out, bool terminal) {
+void write_text_screen(FILE* out, int terminal_columns) {
+    bool coloured = terminal_columns >= TextColumns;
+    int width = terminal_columns > 0 && !coloured ? terminal_columns : TextColumns;
     int rows = rows_to_write();
-    if (terminal)
-        std::fputs("\x1b[2J\x1b[H", out);
+    // The text mode's background is colour 0: black, whatever the
+    // terminal's own background is.
+    if (coloured)
+        std::fputs("\x1b[2J\x1b[H\x1b[40m", out);
     int current_colour = -1; // none set yet
     for (int row = 0; row < rows; ++row) {
-        int columns = used_columns(row);
+        int columns = used_columns(row, width);
         for (int column = 0; column < columns; ++column) {
             const TextCell& cell = surface.text_cells[row][column];
             // Blanks show no text colour, so they need no colour change.
-            if (terminal && !is_blank(cell.character) && (cell.colour & 15) != current_colour) {
+            if (coloured && !is_blank(cell.character) && (cell.colour & 15) != current_colour) {
                 current_colour = cell.colour & 15;
                 std::fprintf(out, "\x1b[%dm", ansi_colour(static_cast<uint8_t>(current_colour)));
             }
             put_character(out, cell.character);
         }
-        // The terminal may still be in raw mode, where "\n" alone would not
+        // A terminal may still be in raw mode, where "\n" alone would not
         // return to the first column.
-        if (!terminal)
+        if (terminal_columns == 0)
             std::fputc('\n', out);
-        else if (row + 1 < rows)
+        else if (!coloured || row + 1 < rows)
             std::fputs("\r\n", out);
     }
-    if (terminal) {
+    if (coloured) {
         std::fprintf(out, "\x1b[0m\x1b[%d;%dH", std::clamp<int>(surface.cursor_row, 1, TextModeRows),
                      std::clamp<int>(surface.cursor_column, 1, TextColumns));
     }

@@ -246,6 +246,27 @@ TEST_F(FileCommands, CloseButtonAsksTheQuitQuestion) {
     EXPECT_EQ(poll(100, 100, false), 0);
 }
 
+// A close request made while the Quit question waits is answered by it: the
+// question does not come again.
+TEST_F(FileCommands, OneQuitQuestionAnswersACloseRequestMadeWhileItWaits) {
+    struct Case {
+        const char* what;
+        bool asked_by_close; // else by QUIT
+    };
+    const Case cases[] = {{"QUIT, then the close button", false}, {"the close button twice", true}};
+    for (const Case& c : cases) {
+        script_close_request_among_keys();
+        script_key('n');
+        if (c.asked_by_close) script_close_request();
+        EXPECT_EQ(c.asked_by_close ? poll(100, 100, false) : poll(MenuX, QuitY, true), 1) << c.what;
+        EXPECT_EQ(script_keys_left(), 0u) << c.what;
+        int16_t result = -1;
+        EXPECT_NO_THROW(result = poll(100, 100, false)) << c.what << ": the question came again";
+        EXPECT_EQ(result, 1) << c.what;
+        EXPECT_TRUE(pointer_visible()) << c.what;
+    }
+}
+
 TEST_F(FileCommands, CloseRequestDuringAPromptWaitsForThePromptToEnd) {
     script_keys("5");
     script_close_request_among_keys();

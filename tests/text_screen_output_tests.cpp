@@ -35,11 +35,12 @@ protected:
             surface.text_cells[row - 1][column - 1 + i] = {static_cast<uint8_t>(text[i]), colour};
     }
 
-    static std::string written(bool terminal) {
+    // terminal_columns: 0 for a file or a pipe.
+    static std::string written(int terminal_columns) {
         char* buffer = nullptr;
         size_t length = 0;
         FILE* out = open_memstream(&buffer, &length);
-        write_text_screen(out, terminal);
+        write_text_screen(out, terminal_columns);
         std::fclose(out);
         std::string text(buffer, length);
         std::free(buffer);
@@ -59,18 +60,48 @@ protected:
 
 TEST_F(TextScreenOutput, PlainTextIsTheFirstThirteenRowsTrimmed) {
     put_banner();
-    EXPECT_EQ(written(false), "▓▓▓▓ Tamsel\n\n café\n" + repeat("\n", 10));
+    EXPECT_EQ(written(0), "▓▓▓▓ Tamsel\n\n café\n" + repeat("\n", 10));
 }
 
 TEST_F(TextScreenOutput, TerminalFormColoursTheTextAndPlacesTheCursor) {
     put_banner();
     // The blank between bar and word and the trailing blanks change no
     // colour; "café" keeps the colour already set by "Tamsel".
-    EXPECT_EQ(written(true), "\x1b[2J\x1b[H"
+    EXPECT_EQ(written(80), "\x1b[2J\x1b[H\x1b[40m"
                              "\x1b[34m▓▓▓▓ \x1b[96mTamsel\r\n"
                              "\r\n"
                              " café" +
                                  repeat("\r\n", 10) + "\x1b[0m\x1b[14;1H");
+}
+
+// Terminals of 80 columns and more get the coloured screen on a black
+// background; a narrower one the plain lines, each cut at its width (and
+// then without trailing blanks), with no escape codes at all.
+TEST_F(TextScreenOutput, FormFollowsTheTerminalsWidth) {
+    put_banner();
+    const std::string coloured = "\x1b[2J\x1b[H\x1b[40m\x1b[34m▓▓▓▓ \x1b[96mTamsel\r\n\r\n café" +
+                                 repeat("\r\n", 10) + "\x1b[0m\x1b[14;1H";
+    struct Case {
+        int columns;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {80, coloured},
+        {200, coloured},
+        {79, "▓▓▓▓ Tamsel\r\n\r\n café\r\n" + repeat("\r\n", 10)},
+        {4, "▓▓▓▓\r\n\r\n caf\r\n" + repeat("\r\n", 10)},
+        {9, "▓▓▓▓ Tams\r\n\r\n café\r\n" + repeat("\r\n", 10)},
+        {5, "▓▓▓▓\r\n\r\n café\r\n" + repeat("\r\n", 10)},
+        {1, "▓\r\n\r\n\r\n" + repeat("\r\n", 10)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(written(c.columns), c.expected) << c.columns << " columns";
+
+    // A full row of 80 characters on a terminal of 40.
+    put(20, 1, std::string(80, 'w'), 15);
+    std::string text = written(40);
+    EXPECT_EQ(text.substr(text.size() - 42), std::string(40, 'w') + "\r\n");
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 
 TEST_F(TextScreenOutput, CursorComesFromTheSurfaceAndStaysOnTheScreen) {
@@ -87,7 +118,7 @@ TEST_F(TextScreenOutput, CursorComesFromTheSurfaceAndStaysOnTheScreen) {
     for (const Case& c : cases) {
         surface.cursor_row = c.row;
         surface.cursor_column = c.column;
-        std::string text = written(true);
+        std::string text = written(80);
         std::string ending = c.ending;
         ASSERT_GE(text.size(), ending.size());
         EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << c.row << ", " << c.column;
@@ -97,22 +128,22 @@ TEST_F(TextScreenOutput, CursorComesFromTheSurfaceAndStaysOnTheScreen) {
 // CGA numbers its colour bits blue 1, red 4; ANSI the other way round.
 TEST_F(TextScreenOutput, EachTextColourGetsItsAnsiColour) {
     const int ansi[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-    std::string expected = "\x1b[2J\x1b[H";
+    std::string expected = "\x1b[2J\x1b[H\x1b[40m";
     for (int colour = 0; colour < 16; ++colour) {
         put(1, colour + 1, "X", static_cast<uint8_t>(colour));
         expected += "\x1b[" + std::to_string(ansi[colour]) + "mX";
     }
     expected += repeat("\r\n", 12) + "\x1b[0m\x1b[14;1H";
-    EXPECT_EQ(written(true), expected);
+    EXPECT_EQ(written(80), expected);
 }
 
 TEST_F(TextScreenOutput, RowsReachTheLastRowWithText) {
     put(18, 1, "    ", 12); // painted blanks show nothing and add no rows
     put(20, 3, "end", 15);
-    EXPECT_EQ(written(false), repeat("\n", 19) + "  end\n");
+    EXPECT_EQ(written(0), repeat("\n", 19) + "  end\n");
     put(20, 3, "   ", 15);
     put(25, 80, "x", 15);
-    EXPECT_EQ(written(false), repeat("\n", 24) + std::string(79, ' ') + "x\n");
+    EXPECT_EQ(written(0), repeat("\n", 24) + std::string(79, ' ') + "x\n");
 }
 
 TEST_F(TextScreenOutput, CodeZeroIsABlank) {
@@ -120,7 +151,7 @@ TEST_F(TextScreenOutput, CodeZeroIsABlank) {
     surface.text_cells[0][1] = {0, 7};
     surface.text_cells[0][2] = {'B', 7};
     surface.text_cells[0][3] = {0, 7};
-    EXPECT_EQ(written(false), "A B\n" + repeat("\n", 12));
+    EXPECT_EQ(written(0), "A B\n" + repeat("\n", 12));
 }
 
 // Every code through the writer, against the characters as a PC shows them.
@@ -128,7 +159,7 @@ TEST_F(TextScreenOutput, CodeZeroIsABlank) {
 TEST_F(TextScreenOutput, WritesEveryCodeAsItsUnicodeCharacter) {
     for (int code = 1; code < 256; ++code)
         surface.text_cells[code / 64][code % 64] = {static_cast<uint8_t>(code), 7};
-    EXPECT_EQ(written(false),
+    EXPECT_EQ(written(0),
               " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !\"#$%&'()*+,-./0123456789:;<=>?\n"
               "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂\n"
               "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐\n"

@@ -139,6 +139,9 @@ int16_t confirm_quit() {
     set_text_position(QuitPromptAt.row, QuitPromptAt.column);
     out_text(QuitPrompt);
     int16_t key = read_key_echo();
+    // The answer also answers a close request made while the question
+    // waited (the window's close button after QUIT, or pressed twice).
+    take_close_request();
     if (to_upper(key) == 'Y') return 0;
     clear_rect(QuitPromptLine);
     show_pointer();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "devices/sdl/sdl_state.h"
 #include "devices/sdl/sdl_timing.h"
@@ -12,20 +13,76 @@
 // Pointer samples not yet given to a poll, oldest first.
 static constexpr int SampleCapacity = 256;
 static PointerSample samples[SampleCapacity];
+static bool sample_is_press[SampleCapacity];
 static int sample_head = 0, sample_count = 0;
+// Left presses among them: while one waits, the events after it stay in
+// SDL's queue for the prompt the press may open.
+static int queued_presses = 0;
+// The newest queued sample came from a motion and may take the place of
+// the next one.
+static bool newest_is_motion = false;
+
+// From this many samples waiting on, a motion replaces the motion queued
+// just before it when both report the same button state: each poll reads
+// the pointer as it is then, so a backlog of places would only make the
+// editor trail behind the mouse while the queue (and SDL's behind it)
+// grows without bound. Below it every place is kept, so that an ordinary
+// drag paints every cell it crosses.
+static constexpr int MergeFrom = 64;
+
+// While samples wait, the editor is behind the mouse and what it drew is
+// shown once it has caught up, or at the latest this many milliseconds after
+// the last present. Each present waits for the X server, which meanwhile
+// reads everything it has sent so far into Xlib's own queue (memory Xlib
+// never gives back, and SDL's queue behind it drops events when full): a
+// present per sample would let a flood pile up there while the server keeps
+// the program waiting.
+static constexpr Uint32 LongestUnshown = 20;
+static Uint32 last_present = 0;
+
+static void present() {
+    platform_present();
+    last_present = SDL_GetTicks();
+}
+
+// Motion events SDL has queued since the pump last emptied its queue. From
+// FloodMotions on, the ones still queued are dropped as each new one comes:
+// a present can keep the program waiting on the X server while the server
+// goes on sending, and SDL's queue, once full (64k events), drops whatever
+// comes next, a click included. A press or release carries its own place,
+// so only the places in between are lost.
+static int motions_queued = 0;
+static constexpr int FloodMotions = 1024;
+
+static int SDLCALL filter_event(void*, SDL_Event* e) {
+    if (e->type == SDL_MOUSEMOTION && ++motions_queued >= FloodMotions) {
+        SDL_FlushEvent(SDL_MOUSEMOTION);
+        motions_queued = 1;
+    }
+    return 1;
+}
+
+void start_event_filter() { SDL_SetEventFilter(filter_event, nullptr); }
 
 // How long a poll waits for news while the button is held, in milliseconds:
 // long enough not to spin, short enough that a held button feels immediate.
 static constexpr Uint32 HeldButtonWait = 3;
 
-// Window coordinates (points) as a screen position, clamped to the screen.
+// Window coordinates (points) as a screen position. Outside the picture the
+// position is clamped to the nearest screen edge, which keeps every position
+// on the 640 x 480 screen, and the button counts as up there: the picture
+// ends at its edge, so a click in the border or a drag beyond it reaches
+// nothing on the screen, and a drag goes on when it comes back with the
+// button still held.
 static void map_pointer(int wx, int wy) {
-    int px = int(float(wx) * sdl.pixel_ratio_x) - sdl.offset_x;
-    int py = int(float(wy) * sdl.pixel_ratio_y) - sdl.offset_y;
-    int x = px >= 0 ? px / sdl.scale : 0;
-    int y = py >= 0 ? py / sdl.scale : 0;
+    int px = int(std::floor(float(wx) * sdl.pixel_ratio_x)) - sdl.offset_x;
+    int py = int(std::floor(float(wy) * sdl.pixel_ratio_y)) - sdl.offset_y;
+    int x = px >= 0 ? px / sdl.scale : -1;
+    int y = py >= 0 ? py / sdl.scale : -1;
+    sdl.over_screen = x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
     sdl.pointer.x = int16_t(std::clamp(x, 0, ScreenWidth - 1));
     sdl.pointer.y = int16_t(std::clamp(y, 0, ScreenHeight - 1));
+    sdl.pointer.left = sdl.button_held && sdl.over_screen;
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
@@ -56,24 +113,38 @@ bool handle_mouse_event(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT)
             return false;
+        sdl.button_held = e.type == SDL_MOUSEBUTTONDOWN;
         map_pointer(e.button.x, e.button.y);
-        sdl.pointer.left = e.type == SDL_MOUSEBUTTONDOWN;
         return true;
     default:
         return false;
     }
 }
 
-static void push_sample(PointerSample s) {
+// Queues the sample of an event; a motion may merge with the motion queued
+// just before it (see MergeFrom).
+static void push_sample(PointerSample s, bool motion, bool press) {
+    if (motion && newest_is_motion && sample_count >= MergeFrom) {
+        PointerSample& newest = samples[(sample_head + sample_count - 1) % SampleCapacity];
+        if (newest.left == s.left) {
+            newest = s;
+            return;
+        }
+    }
     samples[(sample_head + sample_count) % SampleCapacity] = s;
+    sample_is_press[(sample_head + sample_count) % SampleCapacity] = press;
     ++sample_count;
+    queued_presses += press;
+    newest_is_motion = motion;
 }
 
 static PointerSample pop_sample() {
     timing_sample_given();
     PointerSample s = samples[sample_head];
+    queued_presses -= sample_is_press[sample_head];
     sample_head = (sample_head + 1) % SampleCapacity;
-    --sample_count;
+    if (--sample_count == 0)
+        newest_is_motion = false;
     return s;
 }
 
@@ -94,16 +165,24 @@ static bool take_pointer_event(const SDL_Event& e) {
     }
     if (!handle_mouse_event(e))
         return true;
-    push_sample(sdl.pointer);
-    timing_sample_queued(e, sdl.pointer, sample_count);
     bool press = e.type == SDL_MOUSEBUTTONDOWN;
+    push_sample(sdl.pointer, e.type == SDL_MOUSEMOTION, press);
+    timing_sample_queued(e, sdl.pointer, sample_count);
     return !press && sample_count < SampleCapacity;
 }
 
 // Takes the events already pending, up to a left press or a full queue.
+// The desktop's news is fetched once, then SDL's queue is read without
+// fetching again for every event: a flood of motion costs a copy per event
+// rather than a trip to the desktop.
 static void pump_pointer_events() {
+    SDL_PumpEvents();
     SDL_Event e;
-    while (sample_count < SampleCapacity && SDL_PollEvent(&e)) {
+    while (sample_count < SampleCapacity) {
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+            motions_queued = 0;
+            return;
+        }
         if (!take_pointer_event(e))
             return;
     }
@@ -112,13 +191,16 @@ static void pump_pointer_events() {
 PointerSample platform_next_pointer() {
     // A poll runs only when no prompt waits: keys are not kept for later.
     drop_pending_keys();
-    platform_present();
-    if (sample_count > 0)
-        return pop_sample();
+    if (sample_count == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), last_present + LongestUnshown))
+        present();
     if (!sdl.window)
         return sdl.pointer;
 
-    pump_pointer_events();
+    // What the desktop sent meanwhile is taken at every poll, not only once
+    // the queue is empty, so that a flood of motion is merged as it comes
+    // rather than left to pile up in Xlib's and SDL's queues.
+    if (queued_presses == 0)
+        pump_pointer_events();
     while (sample_count == 0 && !sdl.close_requested) {
         SDL_Event e;
         if (sdl.pointer.left) {
@@ -132,7 +214,7 @@ PointerSample platform_next_pointer() {
         if (take_pointer_event(e))
             pump_pointer_events();
         // A window event may want a repaint before the next wait.
-        platform_present();
+        present();
     }
     return sample_count > 0 ? pop_sample() : sdl.pointer;
 }

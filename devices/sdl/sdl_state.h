@@ -19,7 +19,9 @@ struct SdlState {
     bool repaint_all = true;               // the whole window must be drawn again
     bool pointer_wanted = false;           // pointer visibility the mouse driver asked for
     bool pointer_applied = false;          // pointer visibility SDL was last told
-    PointerSample pointer = {0, 0, false}; // the latest pointer state from the events
+    PointerSample pointer = {0, 0, false}; // the latest pointer state from the events, as a poll sees it
+    bool button_held = false;              // the left button is down, wherever the pointer is
+    bool over_screen = false;              // the pointer is over the screen's picture in the window
     bool close_requested = false;          // the desktop asked to close; not yet taken
 };
 
@@ -33,8 +35,13 @@ bool fetch_window_surface();
 // sdl_events.cpp: updates the state from a window event.
 void handle_window_event(const SDL_WindowEvent& e);
 // sdl_events.cpp: updates the pointer from a mouse event; true when it makes a
-// pointer sample (any motion, a left press or release).
+// pointer sample (any motion, a left press or release). Outside the picture
+// (the black border, or beyond the window while the button is held) the
+// pointer rests on the nearest screen edge with its button reported up.
 bool handle_mouse_event(const SDL_Event& e);
+
+// sdl_events.cpp: keeps SDL's queue from filling up under a flood of motion.
+void start_event_filter();
 
 // sdl_keyboard.cpp: forgets the key codes a prompt left unread (the scan code
 // after the 0 of a key without a character, the rest of a text event): they

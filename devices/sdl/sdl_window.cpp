@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "devices/sdl/sdl_state.h"
@@ -112,6 +114,20 @@ static void choose_video_drivers() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
 }
 
+// SDL's drivers that draw into memory only ("evdev" is the memory-only one
+// that reads the Linux input devices): a window there shows nothing, like
+// having no display at all.
+static bool driver_shows_nothing() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver)
+        return true;
+    for (const char* name : {"dummy", "evdev", "offscreen"}) {
+        if (SDL_strcasecmp(driver, name) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool platform_open_display() {
     if (open_tried)
         return open_result;
@@ -129,6 +145,11 @@ bool platform_open_display() {
     choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return false;
+    if (driver_shows_nothing()) {
+        SDL_Quit();
+        return false;
+    }
+    start_event_filter();
     timing_stage(TimingStage::VideoReady);
 
     int factor = start_scale();
@@ -161,6 +182,17 @@ bool platform_open_display() {
 
 // ---- the end -------------------------------------------------------------------
 
+// The width of the terminal on standard output, 0 when it is no terminal;
+// a terminal that does not tell its size is taken to be 80 columns wide.
+static int terminal_columns() {
+    if (!isatty(1))
+        return 0;
+    winsize size{};
+    if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return TextColumns;
+    return size.ws_col;
+}
+
 void platform_exit(int status) {
     timing_write_log();
     if (sdl.texture)
@@ -172,8 +204,13 @@ void platform_exit(int status) {
     if (sdl.window)
         SDL_DestroyWindow(sdl.window);
     SDL_Quit();
-    if (surface.mode == DisplayMode::Text)
-        write_text_screen(stdout, isatty(1));
+    if (surface.mode == DisplayMode::Text) {
+        // Whoever reads standard output may have gone (a pipe into a pager
+        // that was quit): the farewell is then lost, but the program still
+        // ends with its own status rather than by SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+        write_text_screen(stdout, terminal_columns());
+    }
     std::fflush(stdout);
     std::exit(status);
 }

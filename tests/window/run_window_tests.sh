@@ -6,7 +6,8 @@
 #
 # usage: run_window_tests.sh PATH/TO/tamsel [TEST...]
 # Runs every test, or only the tests named (e.g. "save close_during_prompt").
-# send_close_request must sit next to the binary (the build puts it there).
+# send_close_request and send_motion_flood must sit next to the binary (the
+# build puts them there).
 # Exits 0 when every test passes. On a failure the work folder (screenshots
 # as .rgb and .png, the program's output) is kept and its path printed.
 set -u
@@ -20,6 +21,7 @@ shift
 chosen_tests=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 close_tool=$(dirname "$binary")/send_close_request
+flood_tool=$(dirname "$binary")/send_motion_flood
 screen_check="$here/screen_check.py"
 block_file="$here/block_file.py"
 # shellcheck source=private_xvfb.sh
@@ -31,9 +33,9 @@ for tool in Xvfb xdotool import convert python3; do
         exit 1
     fi
 done
-for file in "$binary" "$close_tool"; do
+for file in "$binary" "$close_tool" "$flood_tool"; do
     if [ ! -x "$file" ]; then
-        echo "window tests: $file is missing; build the tamsel and send_close_request targets" >&2
+        echo "window tests: $file is missing; build the tamsel, send_close_request and send_motion_flood targets" >&2
         exit 1
     fi
 done
@@ -79,13 +81,26 @@ fail() {
 # Starts the program in $dir with the arguments given, as a user would from a
 # shell: the default video driver choice, no Wayland. Its pid is the
 # program's own (exec).
-# A script's background jobs start with Ctrl+C ignored; a program started
-# from a terminal has it at its default, and so has this one: the exec
-# wrapper puts SIGINT back before the program starts.
+# A script's background jobs start with Ctrl+C ignored, and Python ignores
+# SIGPIPE; a program started from a terminal has both at their defaults, and
+# so has this one: the exec wrapper puts them back before the program starts.
+# With --closed-pipe first, standard output is a pipe whose reader has gone.
 start_program() {
+    local output=file
+    if [ "${1:-}" = --closed-pipe ]; then
+        output=--closed-pipe
+        shift
+    fi
     (cd "$dir" && exec python3 -c 'import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
-os.execvp(sys.argv[1], sys.argv[1:])' env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$binary" "$@" >stdout.txt 2>stderr.txt) &
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+if sys.argv[1] == "--closed-pipe":
+    reader, writer = os.pipe()
+    os.dup2(writer, 1)
+    os.close(writer)
+    os.close(reader)
+os.execvp(sys.argv[2], sys.argv[2:])' "$output" env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$binary" "$@" \
+        >stdout.txt 2>stderr.txt) &
     prog_pid=$!
 }
 
@@ -224,8 +239,9 @@ pick_colour() { click $((40 * $1 + 20)) 390; }
 pick_block() { click 320 $((31 + 31 * $1 + 10)); }
 paint_cell() { click $((10 * $1 + 5)) $((10 * $2 + 5)); }
 
-# Starts the program in a new folder (with the arguments given), finds its
-# window, waits for the first picture and gives the window the keyboard.
+# Starts the program in a new folder (with the arguments given: --closed-pipe
+# first for start_program, then the program's own), finds its window, waits
+# for the first picture and gives the window the keyboard.
 start_editor() {
     start_program "$@"
     find_window || return 1
@@ -244,15 +260,29 @@ open_prompt() {
 
 # ---- the tests ----------------------------------------------------------------------------
 
+# Displays that show nothing: none at all, and SDL's drivers that draw into
+# memory only. Each: the one-line message and status 1.
+no_display_cases=(
+    "no X display       | env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11"
+    "SDL's dummy driver | env SDL_VIDEODRIVER=dummy"
+    "SDL's offscreen    | env SDL_VIDEODRIVER=offscreen"
+)
+
 test_no_display() {
-    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$binary" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
-    local status=$? ok=0
-    [ "$status" -eq 1 ] || { fail "exit status $status, expected 1"; ok=1; }
-    if ! printf 'VGA required to run Tamsel\n' | cmp -s - "$dir/stdout.txt"; then
-        fail "stdout is $(od -c "$dir/stdout.txt" | head -5), expected exactly \"VGA required to run Tamsel\\n\""
-        ok=1
-    fi
-    [ -s "$dir/stderr.txt" ] && { fail "stderr is not empty: $(head -c 500 "$dir/stderr.txt")"; ok=1; }
+    local line what command ok=0
+    for line in "${no_display_cases[@]}"; do
+        IFS='|' read -r what command <<<"$line"
+        what=${what%"${what##*[! ]}"}
+        # shellcheck disable=SC2086
+        timeout 10 $command "$binary" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
+        local status=$?
+        [ "$status" -eq 1 ] || { fail "$what: exit status $status, expected 1"; ok=1; }
+        if ! printf 'VGA required to run Tamsel\n' | cmp -s - "$dir/stdout.txt"; then
+            fail "$what: stdout is $(od -c "$dir/stdout.txt" | head -5), expected exactly \"VGA required to run Tamsel\\n\""
+            ok=1
+        fi
+        [ -s "$dir/stderr.txt" ] && { fail "$what: stderr is not empty: $(head -c 500 "$dir/stderr.txt")"; ok=1; }
+    done
     return $ok
 }
 
@@ -783,41 +813,263 @@ test_ctrl_c() {
     [ ! -s "$dir/stdout.txt" ] || fail "stdout after Ctrl+C: $(head -c 200 "$dir/stdout.txt")"
 }
 
-# With a terminal on standard output the farewell screen is drawn there: the
-# screen cleared, the rows in terminal colours, the cursor left at row 14,
-# column 1. `script` gives the program a terminal of its own.
+# With a terminal on standard output the farewell screen is drawn there.
+# `script` gives the program a terminal of its own, of the width given. 80
+# columns and more: the screen cleared, the rows in terminal colours on a
+# black background, the attributes reset and the cursor left at row 14,
+# column 1. Narrower: the plain rows, each cut at the width, no escape codes.
+farewell_terminals=(100 60)
+
 test_farewell_on_a_terminal() {
-    (cd "$dir" && exec script -qfec "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '$binary'" /dev/null \
-        >stdout.txt 2>stderr.txt </dev/null) &
-    prog_pid=$!
-    find_by_title=1
-    find_window || return 1
-    expect "start-up screen drawn" "$grid_drawn" || return 1
-    timeout 5 xdotool windowfocus --sync "$win" || { fail "cannot focus the window"; return 1; }
-    open_prompt click 475 231 || return 1
-    type_text y || return 1
-    wait_for_exit 5 || return 1
-    [ "$exit_status" -eq 0 ] || { fail "exit status $exit_status after Y, expected 0"; return 1; }
-    python3 - "$dir/stdout.txt" <<'CHECK'
+    local columns ok=0
+    for columns in "${farewell_terminals[@]}"; do
+        (cd "$dir" && exec script -qfec "stty cols $columns && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '$binary'" \
+            /dev/null >stdout.txt 2>stderr.txt </dev/null) &
+        prog_pid=$!
+        find_by_title=1
+        find_window || return 1
+        expect "start-up screen drawn" "$grid_drawn" || return 1
+        timeout 5 xdotool windowfocus --sync "$win" || { fail "cannot focus the window"; return 1; }
+        open_prompt click 475 231 || return 1
+        type_text y || return 1
+        wait_for_exit 5 || return 1
+        [ "$exit_status" -eq 0 ] || { fail "$columns columns: exit status $exit_status after Y, expected 0"; return 1; }
+        cp "$dir/stdout.txt" "$dir/stdout-$columns.txt"
+        python3 - "$dir/stdout.txt" "$columns" <<'CHECK' || { fail "the farewell on a terminal of $columns columns differs (stdout: $dir/stdout-$columns.txt)"; ok=1; }
 import re, sys
-out = open(sys.argv[1], encoding="utf-8").read()
+out = open(sys.argv[1], encoding="utf-8", newline="").read()
+columns = int(sys.argv[2])
 problems = []
-if "\x1b[2J\x1b[H" not in out:
-    problems.append("the screen is not cleared first")
-elif out.index("\x1b[2J\x1b[H") > out.find("Thanks for using Tamsel"):
-    problems.append("the screen is cleared after the text")
-if not out.rstrip("\r\n").endswith("\x1b[0m\x1b[14;1H"):
-    problems.append(f"does not end with the cursor at row 14, column 1: {out[-40:]!r}")
-colours = set(re.findall(r"\x1b\[(\d+)m", out)) - {"0"}
-if len(colours) < 3:
-    problems.append(f"text colours used: {sorted(colours)}, expected the frame's, the notice's and the contact block's")
 if "▓" not in out or "Thanks for using Tamsel" not in out:
     problems.append("the frame or the title is missing")
+if columns >= 80:
+    start = "\x1b[2J\x1b[H\x1b[40m"
+    if not out.startswith(start):
+        problems.append(f"does not start by clearing the screen and setting the black background: {out[:30]!r}")
+    if not out.rstrip("\r\n").endswith("\x1b[0m\x1b[14;1H"):
+        problems.append(f"does not end with the attributes reset and the cursor at row 14, column 1: {out[-40:]!r}")
+    codes = re.findall(r"\x1b\[(\d+)m", out)
+    if [c for c in codes if c.startswith("4") or c.startswith("10")] != ["40"]:
+        problems.append(f"background codes {[c for c in codes if c.startswith('4') or c.startswith('10')]}: expected 40 once")
+    colours = set(codes) - {"0", "40"}
+    if len(colours) < 3:
+        problems.append(f"text colours used: {sorted(colours)}, expected the frame's, the notice's and the contact block's")
+else:
+    if "\x1b" in out:
+        problems.append(f"escape codes in the plain form: {out[:60]!r}")
+    # The terminal's own output processing turns "\n" into "\r\n".
+    lines = re.split(r"\r*\n", out)
+    if lines[-1] != "":
+        problems.append(f"does not end with a line break: {out[-20:]!r}")
+    lines = lines[:-1]
+    if len(lines) != 13:
+        problems.append(f"{len(lines)} lines, expected the 13 rows of the screen")
+    long = [i + 1 for i, line in enumerate(lines) if len(line) > columns]
+    if long:
+        problems.append(f"lines longer than {columns} characters: {long}")
+    if not lines or lines[0] != "▓" * columns:
+        problems.append(f"the top bar is not cut at {columns}: {lines[0] if lines else None!r}")
+    if any(line != line.rstrip() for line in lines):
+        problems.append("lines with trailing blanks")
 for p in problems:
     print("    " + p)
 sys.exit(1 if problems else 0)
 CHECK
-    [ $? -eq 0 ] || fail "the farewell screen on the terminal differs (stdout: $dir/stdout.txt)"
+        find_by_title=0
+    done
+    return $ok
+}
+
+# The farewell written to a pipe whose reader has gone (a pager quit before
+# the program): lost, and the program still ends with status 0.
+test_farewell_to_a_closed_pipe() {
+    start_editor --closed-pipe || return 1
+    open_prompt click 475 231 || return 1
+    type_text y || return 1
+    wait_for_exit 5 || return 1
+    [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Y with no reader on standard output, expected 0"
+}
+
+# ---- the pointer outside the picture -----------------------------------------------------
+
+# Makes the window 1000 x 700: scale 1 and a black border on every side.
+letterbox_window() {
+    timeout 5 xdotool windowsize --sync "$win" 1000 700 || { fail "cannot resize the window"; return 1; }
+    measure_window || return 1
+    [ "$scale" -eq 1 ] && [ "$ox" -ge 100 ] && [ "$oy" -ge 100 ] ||
+        { fail "test set-up: the resized window is ${width}x$height, scale $scale, offset $ox,$oy: no border"; return 1; }
+    expect "letterboxed screen" "$grid_drawn" "swatch 12 fill|$(swatch_fill 12)=$red" || return 1
+}
+
+# Clicks in the black border, each at a screen position off the screen (the
+# nearest screen edge is a grid cell or a swatch): none may act.
+border_clicks=(
+    "left of cell (0,15)    | -40,155"
+    "above cell (15,0)      | 155,-30"
+    "beside cell (0,0)      | -40,-30"
+    "left of swatch 0       | -40,390"
+    "right of swatch 15     | 700,390"
+)
+
+test_border_click() {
+    start_editor || return 1
+    letterbox_window || return 1
+    pick_colour 12 || return 1
+    local line what at
+    for line in "${border_clicks[@]}"; do
+        IFS='|' read -r what at <<<"$line"
+        at=${at// /}
+        click "${at%,*}" "${at#*,}" || return 1
+    done
+    # The click comes after the others in the program's queue: once it has
+    # painted, the border clicks have been taken too.
+    paint_cell 3 3 || return 1
+    local checks=()
+    mapfile -t checks < <(grid_checks "$red" "3,3"; bars)
+    expect "after the border clicks only cell (3,3) painted, in colour 12" "${checks[@]}" \
+        "swatch 15 fill|$(swatch_fill 15)=255,255,255" "swatch 0 fill|$(swatch_fill 0)=$black"
+}
+
+# Drags that leave the picture with the button held, in the letterboxed
+# window: "c,r" moves to the middle of grid cell (c, r), "@x,y" to screen
+# position (x, y) off the screen (in the border, or beyond the window),
+# "down" and "up" press and release. Each case: its steps, then the cells
+# painted, which end with a click that shows when the steps have been taken.
+drag_cases=(
+    "into the border and back | 3,10 down 2,10 1,10 @-40,105 @-40,145 @-40,185 1,18 2,18 up 25,1 down up
+                              | 3,10 2,10 1,10 1,18 2,18 25,1"
+    "out of the window, released out there
+                              | 5,4 down 5,3 5,2 @55,-200 @95,-200 9,2 9,3 @95,-200 up 9,2 9,3 10,3 25,3 down up
+                              | 5,4 5,3 5,2 9,2 9,3 25,3"
+)
+
+test_drag_out_and_back() {
+    start_editor || return 1
+    letterbox_window || return 1
+    local geometry wx wy
+    geometry=$(timeout 5 xdotool getwindowgeometry --shell "$win") || return 1
+    wx=$(sed -n 's/^X=//p' <<<"$geometry") wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+    pick_colour 12 || return 1
+    local line what steps cells step painted="" checks=()
+    for line in "${drag_cases[@]}"; do
+        IFS='|' read -r what steps cells <<<"${line//$'\n'/ }"
+        what=${what%"${what##*[! ]}"}
+        for step in $steps; do
+            case $step in
+            down) sleep 0.05 && timeout 5 xdotool mousedown 1 || return 1 ;;
+            up) sleep 0.1 && timeout 5 xdotool mouseup 1 || return 1 ;;
+            @*)
+                step=${step#@}
+                local x y
+                x=$(window_x "${step%,*}") y=$(window_y "${step#*,}")
+                [ $((wx + x)) -ge 0 ] && [ $((wy + y)) -ge 0 ] ||
+                    { fail "test set-up: window pixel ($x,$y) is off the X screen"; return 1; }
+                sleep 0.05 && move_in_window "$x" "$y" || return 1
+                ;;
+            *) sleep 0.05 && move_to_cell "${step%,*}" "${step#*,}" || return 1 ;;
+            esac
+        done
+        painted+=" $cells"
+        mapfile -t checks < <(grid_checks "$red" "$painted"; bars)
+        expect "$what: only the cells of the drag inside the picture painted" "${checks[@]}" || return 1
+    done
+}
+
+# A close request while the Quit question waits is answered by it: after N
+# the editor goes on, without asking again. Each case: what asks the
+# question; a second close request follows while it waits.
+double_close_cases=(
+    "QUIT clicked, then the close button | click 475 231"
+    "the close button twice              | timeout 5 $close_tool WINDOW"
+)
+
+test_double_close() {
+    start_editor || return 1
+    pick_colour 12 || return 1
+    local line what command column=4
+    for line in "${double_close_cases[@]}"; do
+        IFS='|' read -r what command <<<"$line"
+        what=${what%"${what##*[! ]}"}
+        # shellcheck disable=SC2086
+        open_prompt ${command//WINDOW/$win} || return 1
+        timeout 5 "$close_tool" "$win" || { fail "send_close_request failed"; return 1; }
+        sleep 0.2
+        type_text n || return 1
+        paint_cell "$column" 4 || return 1
+        expect "$what, then N: back to painting, no second question" \
+            "cell ($column,4) painted|$(cell "$column" 4)=$red" "prompt area|$prompt_area=$black" || return 1
+        column=$((column + 1))
+    done
+    program_running || { fail "the program ended after answering N"; return 1; }
+    open_prompt timeout 5 "$close_tool" "$win" || return 1
+    timeout 5 "$close_tool" "$win" || { fail "send_close_request failed"; return 1; }
+    sleep 0.2
+    type_text y || return 1
+    wait_for_exit 5 || return 1
+    [ "$exit_status" -eq 0 ] || { fail "exit status $exit_status after Y, expected 0"; return 1; }
+    check_farewell
+}
+
+# Waits up to SECONDS for the program to use no CPU time for 0.3 s.
+wait_until_idle() {
+    local previous=-1 now
+    for _ in $(seq $(($1 * 10 / 3))); do
+        now=$(cpu_ticks) || return 1
+        [ "$now" = "$previous" ] && return 0
+        previous=$now
+        sleep 0.3
+    done
+    fail "the program is still busy $1 s later"
+}
+
+# Memory of the program in kB: resident now, and the peak so far.
+memory_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$prog_pid/status"; }
+
+# 100,000 motion events as fast as the X server takes them, with the button
+# up and then held (painting at every poll): the program's memory, at its
+# peak, stays within a few MB of what it had before.
+flood_count=100000
+flood_bound_kb=12288
+
+test_motion_flood() {
+    start_editor || return 1
+    pick_colour 12 || return 1
+    paint_cell 1 1 || return 1
+    expect "cell (1,1) painted" "cell (1,1)|$(cell 1 1)=$red" || return 1
+    local before peak after started
+    before=$(memory_kb VmRSS)
+    local held painted="1,1" checks=()
+    for held in 0 1; do
+        if [ "$held" -eq 1 ]; then
+            move_to_cell 2 2 && sleep 0.05 && timeout 5 xdotool mousedown 1 || return 1
+            painted+=" 2,2 25,25"
+        fi
+        started=$EPOCHREALTIME
+        timeout 60 "$flood_tool" "$win" "$flood_count" "$(window_x 25)" "$(window_y 25)" \
+            "$(window_x 255)" "$(window_y 255)" || { fail "send_motion_flood failed"; return 1; }
+        echo "  $flood_count motion events (button $([ "$held" -eq 1 ] && echo held || echo up)) sent in" \
+            "$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s"
+        [ "$held" -eq 1 ] && { sleep 0.1 && timeout 5 xdotool mouseup 1 || return 1; }
+        # The click comes after the flood in the program's queue. A slow
+        # build may take a while to work through the flood: the picture is
+        # checked once the program has used no CPU for 0.3 s.
+        paint_cell 28 $((27 + held)) || return 1
+        wait_until_idle 60 || return 1
+        echo "  idle again after $(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s"
+        painted+=" 28,$((27 + held))"
+        mapfile -t checks < <(grid_checks "$red" "$painted")
+        expect "the click after the flood painted" "${checks[@]}" || return 1
+    done
+    peak=$(memory_kb VmHWM) after=$(memory_kb VmRSS)
+    echo "  memory: ${before} kB before, peak ${peak} kB, ${after} kB after (bound: ${flood_bound_kb} kB above before)"
+    # AddressSanitizer holds freed blocks back (its quarantine, 256 MB) to
+    # catch their use: the memory of such a build is the sanitizer's.
+    if ldd "$binary" 2>/dev/null | grep -q libasan; then
+        echo "  built with AddressSanitizer: the memory bound is not checked"
+        return 0
+    fi
+    [ $((peak - before)) -le "$flood_bound_kb" ] ||
+        fail "the peak is $((peak - before)) kB above the memory before the flood, more than $flood_bound_kb kB"
 }
 
 # ---- running ----------------------------------------------------------------------------------
@@ -843,7 +1095,8 @@ run_test() {
 
 all_tests=(no_display start_up paint colour_level save load load_at_start quit close_request idle_cpu
     resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save
-    arrow_key_at_quit ctrl_c farewell_on_a_terminal)
+    arrow_key_at_quit ctrl_c farewell_on_a_terminal farewell_to_a_closed_pipe border_click drag_out_and_back
+    double_close motion_flood)
 [ ${#chosen_tests[@]} -gt 0 ] || chosen_tests=("${all_tests[@]}")
 for name in "${chosen_tests[@]}"; do
     if ! declare -F "test_$name" >/dev/null; then
