@@ -1,6 +1,7 @@
 #include "files/block_png.h"
 
 #include <csetjmp>
+#include <cstdio>
 #include <png.h>
 
 // libpng reports errors by calling back and never returning; the callback
@@ -14,15 +15,21 @@ struct Codec {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::string* error = nullptr;
+    char warning[128] = "";  // the last warning, which often says why an error follows
 };
 
 void on_error(png_structp png, png_const_charp message) {
     auto* codec = static_cast<Codec*>(png_get_error_ptr(png));
     *codec->error = message;
+    if (codec->warning[0]) *codec->error += std::string(" (") + codec->warning + ")";
     png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
+// Only kept (copied: libpng may format it in a buffer of its own).
+void on_warning(png_structp png, png_const_charp message) {
+    auto* codec = static_cast<Codec*>(png_get_error_ptr(png));
+    std::snprintf(codec->warning, sizeof codec->warning, "%s", message);
+}
 
 void append_bytes(png_structp png, png_bytep data, size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));

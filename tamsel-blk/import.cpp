@@ -92,8 +92,8 @@ int run_import() {
     }
     for (const std::string& notice : result.notices) report(picture_name, notice);
     if (result.nearest_cells > 0)
-        report(picture_name, std::to_string(result.nearest_cells) +
-                                 " cells had a colour not in the palette and took the nearest entry");
+        report(picture_name, std::to_string(result.nearest_cells) + (result.nearest_cells == 1 ? " cell" : " cells") +
+                                 " had a colour not in the palette and took the nearest entry");
 
     if (!write_output(options.output, block_file_bytes(base.bank, base.colours), error)) {
         report(file_label(options.output, true), error);

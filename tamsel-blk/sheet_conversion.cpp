@@ -38,6 +38,8 @@ std::string hex_of_key(uint32_t key) {
     return text;
 }
 
+std::string cells_text(int count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+
 std::string cell_text(int block, const SheetCell& cell) {
     return "block " + std::to_string(block + 1) + ", column " + std::to_string(cell.column) + ", row " +
            std::to_string(cell.row);
@@ -216,13 +218,13 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
             }
     }
     if (transparent_cells > 0) {
-        result.error = std::to_string(transparent_cells) + " cells are transparent (alpha below 128), the first at " +
+        result.error = cells_text(transparent_cells) + (transparent_cells == 1 ? " is" : " are") + " transparent (alpha below 128), the first at " +
                        cell_text(transparent_block, first_transparent) +
                        "; --transparent K names the palette entry they become";
         return false;
     }
     if (missing_cells > 0) {
-        result.error = std::to_string(missing_cells) + " cells have a colour that is not in the palette, the first at " +
+        result.error = cells_text(missing_cells) + (missing_cells == 1 ? " has" : " have") + " a colour that is not in the palette, the first at " +
                        cell_text(missing_block, first_missing) + ": " + hex_of_key(missing_key) +
                        " (--nearest takes the nearest entry, --palette image the picture's colours)";
         return false;
