@@ -1,9 +1,11 @@
 # The two everyday commands:
 #   make run    install what is missing, build, start the editor in the current folder
 #   make test   install what is missing, build, run every test
-# and: make bench (speed figures: the drawing benchmarks, then the real window
-# under a private Xvfb; make bench-window for the window alone), make fuzz
-# (long fuzzing runs; FUZZ_SECONDS=600).
+# and: make bench (speed figures: the drawing and tamsel-blk benchmarks,
+# tamsel-blk against ImageMagick, then the real window under a private Xvfb;
+# make bench-window for the window alone), make fuzz (long fuzzing runs;
+# FUZZ_SECONDS=600), make screenshot and make sheet-picture (the README's
+# pictures).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -12,7 +14,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 SHORT_FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build run test unit-tests sanitizer-tests window-tests fuzz-short fuzz bench bench-window screenshot clean
+.PHONY: all deps build run test unit-tests sanitizer-tests window-tests fuzz-short fuzz bench bench-window screenshot sheet-picture clean
 
 all: build
 
@@ -56,6 +58,7 @@ test: unit-tests window-tests sanitizer-tests fuzz-short
 
 bench: build
 	./$(BUILD)/tamsel_bench
+	./bench/blk_process_bench.sh $(BUILD)
 	./bench/window/run_window_bench.sh $(BUILD)
 
 bench-window: build
@@ -63,6 +66,10 @@ bench-window: build
 
 screenshot: build
 	./$(BUILD)/make_screenshot docs/screenshot.png
+
+sheet-picture: build
+	./$(BUILD)/make_sample_blocks $(BUILD)/SAMPLE.BLK
+	./$(BUILD)/tamsel-blk export $(BUILD)/SAMPLE.BLK --layout grid --scale 4 --gap 4 -o docs/sheet.png
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

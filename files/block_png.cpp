@@ -54,6 +54,9 @@ bool write_stage(Codec& codec, uint32_t width, uint32_t height, const PngColour*
     }
     // Filters do not help palette pictures; leaving them out is smaller and faster.
     png_set_filter(codec.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // A sheet is a few kilobytes of pixels at most scales: a small hash table
+    // costs little in size, and clearing the default one took most of the time.
+    png_set_compression_mem_level(codec.png, 3);
     png_write_info(codec.png, codec.info);
     png_set_packing(codec.png); // one index a byte in, two a byte in the file
     png_write_image(codec.png, rows);
