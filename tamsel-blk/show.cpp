@@ -94,12 +94,17 @@ int run_show() {
             std::string line;
             for (int b = start; b < end; ++b) {
                 const Block& block = contents.bank.blocks[b];
+                const PaletteEntry* last_upper = nullptr;
+                const PaletteEntry* last_lower = nullptr;
                 for (int c = 0; c < BlockSide; ++c) {
                     const PaletteEntry& upper = shown_colour(colours, block.cells[BlockSide * c + r]);
                     if (colour) {
+                        // Codes only where the colours change.
                         const PaletteEntry& lower = shown_colour(colours, block.cells[BlockSide * c + r + 1]);
-                        append_colour(line, false, upper);
-                        append_colour(line, true, lower);
+                        if (c == 0 || &upper != last_upper) append_colour(line, false, upper);
+                        if (c == 0 || &lower != last_lower) append_colour(line, true, lower);
+                        last_upper = &upper;
+                        last_lower = &lower;
                         line += "\u2580";
                     } else {
                         line += shade_of(upper);

@@ -408,3 +408,47 @@ TEST_F(TamselBlk, AReorderedPaletteImportsExactly) {
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_EQ(read_bytes("B.BLK"), f.bytes());
 }
+
+TEST_F(TamselBlk, ShowDrawsHalfBlocksInColourOnATerminal) {
+    BlockFileImage f;
+    for (int c = 0; c < BlockSide; ++c)
+        for (int r = 0; r < BlockSide; ++r) f.bank.blocks[2].cells[BlockSide * c + r] = r % 2 ? 4 : 14;
+    f.save("A.BLK");
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string side = ptsname(terminal);
+    // Standard output is the terminal; standard error goes to a file.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, side.c_str(), O_WRONLY | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = TAMSEL_BLK_PROGRAM;
+    std::vector<std::string> args = {program, "show", "A.BLK", "--block", "3"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = {"TERM=xterm"};
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // The terminal's other side still holds what was written.
+    std::string out;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    close(terminal);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text_of(".stderr");
+    // Yellow (entry 14) above, red (entry 4) below, in every character.
+    EXPECT_EQ(out.rfind("Block 3\r\n\x1b[38;2;255;255;0m\x1b[48;2;182;0;0m\u2580\u2580", 0), 0u) << out.substr(0, 60);
+    size_t halves = 0;
+    for (size_t at = 0; (at = out.find("\u2580", at)) != std::string::npos; at += 3) ++halves;
+    EXPECT_EQ(halves, 15u * 30);
+    EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
+}
