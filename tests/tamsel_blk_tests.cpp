@@ -452,3 +452,25 @@ TEST_F(TamselBlk, ShowDrawsHalfBlocksInColourOnATerminal) {
     EXPECT_EQ(halves, 15u * 30);
     EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
 }
+
+TEST_F(TamselBlk, OutputsThatCannotBeMadeWriteNothing) {
+    BlockFileImage f;
+    f.save("A.BLK");
+    mkdir("FOLDER.png", 0755);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"export", "A.BLK", "-o", "no-such-folder/A.png"}, 2,
+         "no-such-folder/A.png: cannot be saved: No such file or directory"},
+        {{"export", "A.BLK", "-o", "FOLDER.png"}, 2, "FOLDER.png: cannot be saved: it is not a plain file"},
+        {{"palette", "A.BLK", "--set", "A.BLK", "-o", "B.BLK"}, 1, "A.BLK: line 1 is not a colour"},
+    };
+    for (const Case& c : cases) {
+        Finished run = blk(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[3];
+        EXPECT_TRUE(one_message_line(run.err, c.says)) << run.err;
+    }
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"A.BLK", "FOLDER.png"}));
+}
