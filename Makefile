@@ -4,8 +4,10 @@
 #   make test   install what the tests need as well, build, run every test
 # and: make install / make uninstall (PREFIX=/usr/local, DESTDIR), make deb
 # (the Debian package, in build/deb/), make bench (speed figures: the drawing
-# benchmarks, then the real window under a private Xvfb; make bench-window
-# for the window alone), make fuzz (long fuzzing runs; FUZZ_SECONDS=600).
+# and tamsel-blk benchmarks, tamsel-blk against ImageMagick, then the real
+# window under a private Xvfb; make bench-window for the window alone),
+# make fuzz (long fuzzing runs; FUZZ_SECONDS=600), make screenshot and
+# make sheet-picture (the README's pictures).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +19,7 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 
 .PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
-	package-tests fuzz-short fuzz bench bench-window screenshot install uninstall deb clean
+	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean
 
 all: build
 
@@ -89,6 +91,7 @@ test: unit-tests window-tests package-tests sanitizer-tests fuzz-short
 
 bench: build
 	./$(BUILD)/tamsel_bench
+	./bench/blk_process_bench.sh $(BUILD)
 	./bench/window/run_window_bench.sh $(BUILD)
 
 bench-window: build
@@ -113,6 +116,10 @@ deb: deps-run deps-package configure
 	cmake --build $(BUILD) -j $(JOBS) --target tamsel_installed
 	cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/deb/tamsel_*.deb
+
+sheet-picture: build
+	./$(BUILD)/make_sample_blocks $(BUILD)/SAMPLE.BLK
+	./$(BUILD)/tamsel-blk export $(BUILD)/SAMPLE.BLK --layout grid --scale 4 --gap 4 -o docs/sheet.png
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

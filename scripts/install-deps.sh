@@ -9,9 +9,10 @@
 # when every package is already present.
 set -eu
 
-run_packages="build-essential cmake pkg-config libsdl2-dev console-setup-linux libpng-dev"
+run_packages="build-essential cmake pkg-config libsdl2-dev console-setup-linux libpng-dev libcli11-dev
+              nlohmann-json3-dev"
 test_packages="libgtest-dev libbenchmark-dev clang libclang-rt-dev
-               xvfb xdotool imagemagick libx11-dev libxtst-dev python3"
+               xvfb xdotool imagemagick libx11-dev libxtst-dev python3 hyperfine"
 web_packages=""
 package_packages="scdoc gzip desktop-file-utils appstream lintian man-db shared-mime-info
                   dpkg-dev file fakeroot binutils"

@@ -1,0 +1,63 @@
+// Speed of tamsel-blk's conversions of one block file, in memory: export
+// (the sheet drawn and written as a PNG) and import (the PNG read, the sheet
+// found and every cell matched to a palette entry). Files and the save are
+// left out; the whole program is timed by bench/blk_process_bench.sh.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "blocks/store.h"
+#include "files/block_png.h"
+#include "tamsel-blk/sheet_conversion.h"
+
+namespace {
+
+BlockBank patterned_bank() {
+    BlockBank bank;
+    for (int b = 0; b < BlocksInBank; ++b)
+        for (int c = 0; c < BlockSide; ++c)
+            for (int r = 0; r < BlockSide; ++r) bank.blocks[b].cells[BlockSide * c + r] = int16_t((b * 3 + c / 3 + r / 5) % 16);
+    return bank;
+}
+
+SheetShape shape_of(int scale) { return {BlocksInBank, SheetLayout::Row, scale, 0}; }
+
+void BM_ExportSheet(benchmark::State& state) {
+    BlockBank bank = patterned_bank();
+    std::vector<uint8_t> png;
+    for (auto _ : state) {
+        png.clear();
+        int odd = 0;
+        std::string error;
+        if (!encode_sheet_png(bank, default_palette, shape_of(int(state.range(0))), 0, png, odd, error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["png_bytes"] = double(png.size());
+}
+BENCHMARK(BM_ExportSheet)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_ImportSheet(benchmark::State& state) {
+    BlockBank bank = patterned_bank();
+    std::vector<uint8_t> png;
+    int odd = 0;
+    std::string error;
+    encode_sheet_png(bank, default_palette, shape_of(int(state.range(0))), 0, png, odd, error);
+    for (auto _ : state) {
+        FILE* in = fmemopen(png.data(), png.size(), "rb");
+        PngPicture picture;
+        bool read = read_png(in, DefaultPngLimits, picture, error);
+        std::fclose(in);
+        BlockBank into = {};
+        Palette colours = default_palette;
+        ImportChoices choices;  // by colour from the palette kept: the slower path
+        ImportResult result;
+        if (!read || !import_picture(picture, choices, into, colours, result)) state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(into.blocks[7].cells[899]);
+    }
+}
+BENCHMARK(BM_ImportSheet)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,103 @@
+// tamsel-blk import IN.png -o OUT.BLK [--block K] [--into BASE.BLK]
+// [--palette keep|image] [--nearest] [--transparent K]: a block file from a
+// PNG sheet, saved with the editor's own save.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "files/block_image.h"
+#include "tamsel-blk/commands.h"
+#include "tamsel-blk/file_io.h"
+#include "tamsel-blk/report.h"
+#include "tamsel-blk/sheet_conversion.h"
+
+namespace {
+
+struct ImportOptions {
+    std::string picture, output, into;
+    int block = 0;  // 1..8; 0: every block of the sheet
+    std::string palette;  // "keep", "image" or empty: keep with --into, image without
+    bool nearest = false;
+    int transparent = -1;
+} options;
+
+} // namespace
+
+void declare_import(CLI::App& command) {
+    options = ImportOptions();
+    command.add_option("IN.png", options.picture, "The PNG sheet (- for standard input)")->required();
+    command.add_option("-o,--output", options.output, "The block file to write (- for standard output)")
+        ->required()
+        ->type_name("OUT.BLK");
+    add_block_option(command, options.block,
+                     "Only block K (1-8) of a sheet of eight; for a picture of one block, the block it becomes "
+                     "(default 1)");
+    command.add_option("--into", options.into,
+                       "Replace only the imported blocks of this block file and keep the rest (and, unless "
+                       "--palette image, its palette)")
+        ->type_name("BASE.BLK");
+    command.add_option("--palette", options.palette,
+                       "keep: the palette of BASE.BLK (the default with --into); image: the picture's colours (the "
+                       "default without --into)")
+        ->check(CLI::IsMember({"keep", "image"}).description(""))
+        ->type_name("keep|image");
+    command.add_flag("--nearest", options.nearest, "A colour not in the palette takes the nearest entry");
+    command.add_option("--transparent", options.transparent,
+                       "The palette entry (0-15) that pixels with alpha below 128 become")
+        ->check(CLI::Range(0, 15))
+        ->type_name("K");
+}
+
+int run_import() {
+    std::string error;
+    std::string picture_name = file_label(options.picture);
+    if (options.picture == "-" && options.into == "-") {
+        report("import", "IN.png and --into cannot both be standard input");
+        return ExitFailed;
+    }
+
+    BlockFileContents base = {BlockBank{}, default_palette, BlockFileSize};
+    if (!options.into.empty()) {
+        if (!read_block_input(options.into, base, error)) {
+            report(file_label(options.into), error);
+            return ExitFailed;
+        }
+        if (base.length != BlockFileSize)
+            report(file_label(options.into),
+                   "warning: " + std::to_string(base.length) + " bytes, not 14496; read as the editor reads it");
+        Palette clamped = base.colours;
+        clamp_palette_levels(clamped);
+        if (std::memcmp(&clamped, &base.colours, sizeof clamped) != 0) {
+            report(file_label(options.into), "warning: palette levels outside 0-63 are taken as the nearer of 0 and 63");
+            base.colours = clamped;
+        }
+    }
+
+    PngPicture picture;
+    if (!read_picture_input(options.picture, DefaultPngLimits, picture, error)) {
+        report(picture_name, error);
+        return ExitFailed;
+    }
+
+    ImportChoices choices;
+    choices.block = options.block - 1;
+    bool image_palette = options.palette.empty() ? options.into.empty() : options.palette == "image";
+    choices.palette = image_palette ? PaletteSource::Image : PaletteSource::Keep;
+    choices.nearest = options.nearest;
+    choices.transparent = options.transparent;
+    ImportResult result;
+    if (!import_picture(picture, choices, base.bank, base.colours, result)) {
+        report(picture_name, result.error);
+        return ExitNotAccepted;
+    }
+    for (const std::string& notice : result.notices) report(picture_name, notice);
+    if (result.nearest_cells > 0)
+        report(picture_name, std::to_string(result.nearest_cells) + (result.nearest_cells == 1 ? " cell" : " cells") +
+                                 " had a colour not in the palette and took the nearest entry");
+
+    if (!write_output(options.output, block_file_bytes(base.bank, base.colours), error)) {
+        report(file_label(options.output, true), error);
+        return ExitFailed;
+    }
+    return ExitDone;
+}

@@ -1,0 +1,237 @@
+#include "tamsel-blk/sheet_conversion.h"
+
+#include <cstdio>
+
+#include "files/colour_levels.h"
+
+bool encode_sheet_png(const BlockBank& bank, const Palette& colours, const SheetShape& shape, int first_block,
+                      std::vector<uint8_t>& png, int& cells_out_of_range, std::string& error) {
+    uint32_t width = sheet_width(shape), height = sheet_height(shape);
+    std::vector<uint8_t> pixels(size_t(width) * height);
+    cells_out_of_range = draw_sheet(bank, shape, first_block, pixels.data());
+    PngColour entries[PaletteEntries];
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = colours.entries[i];
+        entries[i] = {eight_bit_value(e.red), eight_bit_value(e.green), eight_bit_value(e.blue)};
+    }
+    return write_indexed_png(pixels.data(), width, height, entries, PaletteEntries, 6, png, error);
+}
+
+namespace {
+
+// The levels a picture's colour stands for: each 8-bit value rounded to 6 bits.
+struct Levels {
+    int16_t red, green, blue;
+    bool operator==(const Levels&) const = default;
+};
+
+Levels levels_of_key(uint32_t key) {
+    return {level_of_eight_bit(int(key >> 16 & 0xFF)), level_of_eight_bit(int(key >> 8 & 0xFF)),
+            level_of_eight_bit(int(key & 0xFF))};
+}
+
+Levels levels_of_entry(const PaletteEntry& e) { return {e.red, e.green, e.blue}; }
+
+std::string hex_of_key(uint32_t key) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", unsigned(key & 0xFFFFFF));
+    return text;
+}
+
+std::string cells_text(int count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+
+std::string cell_text(int block, const SheetCell& cell) {
+    return "block " + std::to_string(block + 1) + ", column " + std::to_string(cell.column) + ", row " +
+           std::to_string(cell.row);
+}
+
+// The lowest entry of `colours` with these levels, or -1.
+int entry_of(const Palette& colours, const Levels& levels) {
+    for (int i = 0; i < PaletteEntries; ++i)
+        if (levels_of_entry(colours.entries[i]) == levels) return i;
+    return -1;
+}
+
+int nearest_entry(const Palette& colours, uint32_t key) {
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = colours.entries[i];
+        long dr = long(key >> 16 & 0xFF) - eight_bit_value(e.red);
+        long dg = long(key >> 8 & 0xFF) - eight_bit_value(e.green);
+        long db = long(key & 0xFF) - eight_bit_value(e.blue);
+        long distance = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+bool import_picture(const PngPicture& picture, const ImportChoices& choices, BlockBank& bank, Palette& colours,
+                    ImportResult& result) {
+    result = ImportResult();
+    std::string size = std::to_string(picture.width) + " x " + std::to_string(picture.height);
+    SheetShape shapes[4];
+    int count = sheet_shapes_of_size(picture.width, picture.height, shapes);
+    if (count == 0) {
+        result.error = "the picture is " + size + ", which is not the size of a sheet; sizes near it: " +
+                       sheet_sizes_near(picture.width, picture.height);
+        return false;
+    }
+
+    // The first shape whose squares are each one colour.
+    std::vector<uint32_t> keys;
+    SheetCell first_mixed = {};
+    int found = -1;
+    for (int k = 0; k < count && found < 0; ++k) {
+        keys.assign(size_t(shapes[k].blocks) * CellsPerBlock, 0);
+        SheetCell mixed;
+        if (read_sheet_cells(picture.rgba.data(), shapes[k], keys.data(), mixed))
+            found = k;
+        else if (k == 0)
+            first_mixed = mixed;
+    }
+    if (found < 0) {
+        int block = shapes[0].blocks == 1 ? (choices.block >= 0 ? choices.block : 0) : first_mixed.position;
+        result.error = "the picture is " + size + ", the size of " + describe_sheet(shapes[0]) + ", but the square of " +
+                       cell_text(block, first_mixed) + " is not one colour";
+        return false;
+    }
+    const SheetShape shape = shapes[found];
+    result.shape = shape;
+
+    // Which positions of the sheet go into which blocks.
+    int target[BlocksInBank];
+    for (int p = 0; p < BlocksInBank; ++p) target[p] = -1;
+    if (shape.blocks == 1) {
+        target[0] = choices.block >= 0 ? choices.block : 0;
+    } else {
+        for (int p = 0; p < BlocksInBank; ++p)
+            if (choices.block < 0 || choices.block == p) target[p] = p;
+    }
+
+    // The palette: the picture's own, or the one kept.
+    Palette new_colours = colours;
+    bool small_palette = picture.indexed && picture.palette.size() <= size_t(PaletteEntries);
+    if (choices.palette == PaletteSource::Image) {
+        if (small_palette) {
+            // A palette picture of up to 16 colours (as export writes them):
+            // its palette in its own order, so that every entry comes back.
+            for (size_t i = 0; i < picture.palette.size(); ++i) {
+                const PngColour& c = picture.palette[i];
+                new_colours.entries[i] = {level_of_eight_bit(c.red), level_of_eight_bit(c.green),
+                                          level_of_eight_bit(c.blue)};
+            }
+            result.picture_colours = int(picture.palette.size());
+            result.by_index = true;
+        } else {
+            // The colours of the imported cells, in the order first met.
+            std::vector<Levels> found_colours;
+            for (int p = 0; p < shape.blocks; ++p) {
+                if (target[p] < 0) continue;
+                for (int cell = 0; cell < CellsPerBlock; ++cell) {
+                    uint32_t key = keys[size_t(p) * CellsPerBlock + size_t(cell)];
+                    if (key == TransparentKey) continue;
+                    Levels levels = levels_of_key(key);
+                    bool known = false;
+                    for (const Levels& l : found_colours) known = known || l == levels;
+                    if (!known) found_colours.push_back(levels);
+                }
+            }
+            if (found_colours.size() > size_t(PaletteEntries)) {
+                result.error = "the picture has " + std::to_string(found_colours.size()) +
+                               " colours; --palette image takes at most 16";
+                return false;
+            }
+            for (size_t i = 0; i < found_colours.size(); ++i)
+                new_colours.entries[i] = {found_colours[i].red, found_colours[i].green, found_colours[i].blue};
+            result.picture_colours = int(found_colours.size());
+        }
+    } else if (small_palette) {
+        // The file's own palette in the picture, entry for entry: the indices
+        // are taken as they are, so that entries of the same colour stay apart.
+        bool same = true;
+        for (size_t i = 0; i < picture.palette.size(); ++i) {
+            const PngColour& c = picture.palette[i];
+            Levels levels = {level_of_eight_bit(c.red), level_of_eight_bit(c.green), level_of_eight_bit(c.blue)};
+            same = same && levels == levels_of_entry(colours.entries[i]);
+        }
+        result.by_index = same;
+    }
+
+    // Entries that share a colour with a lower one; used only when matching by colour.
+    int lower_of[PaletteEntries];
+    for (int i = 0; i < PaletteEntries; ++i) lower_of[i] = entry_of(new_colours, levels_of_entry(new_colours.entries[i]));
+    bool duplicate_told[PaletteEntries] = {};
+
+    BlockBank new_bank = bank;
+    int transparent_cells = 0, missing_cells = 0;
+    SheetCell first_transparent = {}, first_missing = {};
+    int transparent_block = 0, missing_block = 0;
+    uint32_t missing_key = 0;
+    for (int p = 0; p < shape.blocks; ++p) {
+        if (target[p] < 0) continue;
+        Block& block = new_bank.blocks[target[p]];
+        for (int c = 0; c < BlockSide; ++c)
+            for (int r = 0; r < BlockSide; ++r) {
+                SheetCell cell = {p, c, r};
+                uint32_t key = keys[size_t(p) * CellsPerBlock + size_t(c) * BlockSide + size_t(r)];
+                int16_t& value = block.cells[BlockSide * c + r];
+                if (key == TransparentKey) {
+                    if (choices.transparent >= 0) {
+                        value = int16_t(choices.transparent);
+                    } else if (transparent_cells++ == 0) {
+                        first_transparent = cell;
+                        transparent_block = target[p];
+                    }
+                    continue;
+                }
+                if (result.by_index) {
+                    uint32_t x, y;
+                    sheet_cell_origin(shape, cell, x, y);
+                    value = picture.indices[size_t(y) * picture.width + x];
+                    continue;
+                }
+                int entry = entry_of(new_colours, levels_of_key(key));
+                if (entry >= 0) {
+                    value = int16_t(entry);
+                    for (int j = entry + 1; j < PaletteEntries; ++j)
+                        if (lower_of[j] == entry && !duplicate_told[j]) {
+                            duplicate_told[j] = true;
+                            result.notices.push_back("palette entries " + std::to_string(entry) + " and " +
+                                                     std::to_string(j) + " are the same colour (" +
+                                                     hex_of_key(key) + "); its cells become entry " +
+                                                     std::to_string(entry));
+                        }
+                } else if (choices.nearest) {
+                    value = int16_t(nearest_entry(new_colours, key));
+                    ++result.nearest_cells;
+                } else if (missing_cells++ == 0) {
+                    first_missing = cell;
+                    missing_block = target[p];
+                    missing_key = key;
+                }
+            }
+    }
+    if (transparent_cells > 0) {
+        result.error = cells_text(transparent_cells) + (transparent_cells == 1 ? " is" : " are") + " transparent (alpha below 128), the first at " +
+                       cell_text(transparent_block, first_transparent) +
+                       "; --transparent K names the palette entry they become";
+        return false;
+    }
+    if (missing_cells > 0) {
+        result.error = cells_text(missing_cells) + (missing_cells == 1 ? " has" : " have") + " a colour that is not in the palette, the first at " +
+                       cell_text(missing_block, first_missing) + ": " + hex_of_key(missing_key) +
+                       " (--nearest takes the nearest entry, --palette image the picture's colours)";
+        return false;
+    }
+    for (int p = 0; p < BlocksInBank; ++p)
+        if (target[p] >= 0) result.imported[target[p]] = true;
+    bank = new_bank;
+    colours = new_colours;
+    return true;
+}

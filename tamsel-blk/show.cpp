@@ -1,0 +1,125 @@
+// tamsel-blk show FILE.BLK [--block K]: the blocks drawn in the terminal.
+// On a terminal, each character is two cells, one above the other: the upper
+// half block "▀" in the upper cell's colour on the lower cell's, both in
+// 24-bit colour. Elsewhere (or with NO_COLOR set) each cell is one character
+// of a scale of plain shades, from " " (dark) to "@" (light).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "files/block_image.h"
+#include "files/colour_levels.h"
+#include "tamsel-blk/commands.h"
+#include "tamsel-blk/file_io.h"
+#include "tamsel-blk/report.h"
+
+namespace {
+
+struct ShowOptions {
+    std::string file;
+    int block = 0;  // 1..8; 0: all
+} options;
+
+constexpr const char Shades[] = " .:-=+*#%@";
+constexpr int ShadeCount = sizeof Shades - 1;
+constexpr int BlockGap = 2;  // characters between blocks side by side
+
+int terminal_columns() {
+    struct winsize size;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    if (columns && std::atoi(columns) > 0) return std::atoi(columns);
+    return 80;
+}
+
+// The colour a cell is shown in: a value outside 0..15 as colour 15, as the
+// editor shows it.
+const PaletteEntry& shown_colour(const Palette& colours, int16_t value) {
+    return colours.entries[value >= 0 && value < PaletteEntries ? value : PaletteEntries - 1];
+}
+
+char shade_of(const PaletteEntry& e) {
+    int light = 299 * eight_bit_value(e.red) + 587 * eight_bit_value(e.green) + 114 * eight_bit_value(e.blue);
+    return Shades[(light * (ShadeCount - 1) + 127500) / 255000];
+}
+
+void append_colour(std::string& line, bool background, const PaletteEntry& e) {
+    char code[32];
+    std::snprintf(code, sizeof code, "\x1b[%d;2;%d;%d;%dm", background ? 48 : 38, eight_bit_value(e.red),
+                  eight_bit_value(e.green), eight_bit_value(e.blue));
+    line += code;
+}
+
+} // namespace
+
+void declare_show(CLI::App& command) {
+    options = ShowOptions();
+    command.add_option("FILE.BLK", options.file, "The block file (- for standard input)")->required();
+    add_block_option(command, options.block, "Only block K (1-8)");
+}
+
+int run_show() {
+    BlockFileContents contents;
+    std::string error;
+    std::string name = file_label(options.file);
+    if (!read_block_input(options.file, contents, error)) {
+        report(name, error);
+        return ExitFailed;
+    }
+    Palette colours = contents.colours;
+    clamp_palette_levels(colours);
+    const char* no_colour = std::getenv("NO_COLOR");
+    bool colour = ::isatty(STDOUT_FILENO) && !(no_colour && *no_colour);
+
+    int first = options.block ? options.block - 1 : 0;
+    int count = options.block ? 1 : BlocksInBank;
+    int across = (terminal_columns() + BlockGap) / (BlockSide + BlockGap);
+    if (across < 1) across = 1;
+    std::string out;
+    for (int start = first; start < first + count; start += across) {
+        int end = std::min(start + across, first + count);
+        std::string labels;
+        for (int b = start; b < end; ++b) {
+            std::string label = "Block " + std::to_string(b + 1);
+            if (b + 1 < end) label.resize(BlockSide + BlockGap, ' ');
+            labels += label;
+        }
+        out += labels + "\n";
+        int step = colour ? 2 : 1;
+        for (int r = 0; r < BlockSide; r += step) {
+            std::string line;
+            for (int b = start; b < end; ++b) {
+                const Block& block = contents.bank.blocks[b];
+                const PaletteEntry* last_upper = nullptr;
+                const PaletteEntry* last_lower = nullptr;
+                for (int c = 0; c < BlockSide; ++c) {
+                    const PaletteEntry& upper = shown_colour(colours, block.cells[BlockSide * c + r]);
+                    if (colour) {
+                        // Codes only where the colours change.
+                        const PaletteEntry& lower = shown_colour(colours, block.cells[BlockSide * c + r + 1]);
+                        if (c == 0 || &upper != last_upper) append_colour(line, false, upper);
+                        if (c == 0 || &lower != last_lower) append_colour(line, true, lower);
+                        last_upper = &upper;
+                        last_lower = &lower;
+                        line += "\u2580";
+                    } else {
+                        line += shade_of(upper);
+                    }
+                }
+                if (colour) line += "\x1b[0m";
+                if (b + 1 < end) line.append(BlockGap, ' ');
+            }
+            out += line + "\n";
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+        report("standard output", "cannot be written");
+        return ExitFailed;
+    }
+    return ExitDone;
+}

@@ -1,0 +1,476 @@
+// tamsel-blk as a whole process: exit statuses, one-line messages, standard
+// input and output, files kept on errors, and pictures saved again by
+// ImageMagick coming back exactly.
+#include "tests/temp_folder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "blocks/store.h"
+#include "files/block_image.h"
+#include "files/block_png.h"
+#include "files/block_sheet.h"
+#include "files/colour_levels.h"
+
+extern char** environ;
+
+namespace {
+
+struct Finished {
+    int status;
+    std::string out, err;
+};
+
+std::string text_of(const std::string& name) {
+    std::vector<uint8_t> bytes = read_bytes(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs `program` with `args`, standard input from `input` (a file name, or
+// none), in the current folder; `environment` entries are added.
+Finished run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
+                const std::vector<std::string>& environment = {}) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, ".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = environment;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "NO_COLOR=", 9) == 0 || std::strncmp(*e, "COLUMNS=", 8) == 0) continue;
+        env_text.push_back(*e);
+    }
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t pid;
+    int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-1, "", "cannot start " + program};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Finished run = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text_of(".stdout"), text_of(".stderr")};
+    std::remove(".stdout");
+    std::remove(".stderr");
+    return run;
+}
+
+Finished blk(const std::vector<std::string>& args, const std::string& input = "",
+        const std::vector<std::string>& environment = {}) {
+    return run_program(TAMSEL_BLK_PROGRAM, args, input, environment);
+}
+
+// ImageMagick's convert, or empty when it is not installed. Debian names the
+// real program convert-im6.q16; "convert" is the usual name elsewhere.
+std::string image_magick() {
+    for (const char* name : {"convert-im6.q16", "magick", "convert"}) {
+        std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
+        for (size_t start = 0; start <= path.size();) {
+            size_t end = path.find(':', start);
+            if (end == std::string::npos) end = path.size();
+            std::string candidate = path.substr(start, end - start) + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            start = end + 1;
+        }
+    }
+    return "";
+}
+
+struct BlockFileImage {
+    BlockBank bank = {};
+    Palette colours = default_palette;
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> image(BlockFileSize);
+        encode_block_image(bank, colours, image.data());
+        return image;
+    }
+    void save(const std::string& name) const { write_bytes(name, bytes()); }
+};
+
+// A file that uses every entry, in a palette of its own.
+BlockFileImage sample_file() {
+    BlockFileImage f;
+    for (int b = 0; b < BlocksInBank; ++b)
+        for (int c = 0; c < BlockSide; ++c)
+            for (int r = 0; r < BlockSide; ++r) f.bank.blocks[b].cells[BlockSide * c + r] = int16_t((b * 3 + c / 3 + r / 5) % 16);
+    for (int i = 0; i < PaletteEntries; ++i)
+        f.colours.entries[i] = {int16_t(4 * i), int16_t(63 - 4 * i), int16_t((20 + 7 * i) % 64)};
+    return f;
+}
+
+bool one_message_line(const std::string& err, const std::string& start) {
+    return err.rfind("tamsel-blk: " + start, 0) == 0 && err.find('\n') == err.size() - 1;
+}
+
+class TamselBlk : public ::testing::Test {
+protected:
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(TamselBlk, InfoExitStatusSaysWhetherTheFileIsClean) {
+    BlockFileImage clean = sample_file();
+    clean.save("CLEAN.BLK");
+    std::vector<uint8_t> bytes = clean.bytes();
+    write_bytes("SHORT.BLK", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 14400));
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    write_bytes("LONG.BLK", longer);
+    BlockFileImage odd_cell = clean;
+    odd_cell.bank.blocks[1].cells[BlockSide * 3 + 4] = 16;
+    odd_cell.bank.blocks[7].cells[0] = -2;
+    odd_cell.save("CELL.BLK");
+    BlockFileImage odd_level = clean;
+    odd_level.colours.entries[5].green = 64;
+    odd_level.save("LEVEL.BLK");
+    write_bytes("EMPTY.BLK", {});
+    mkdir("FOLDER.BLK", 0755);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // in standard output for 0 and 1, standard error for 2
+    } cases[] = {
+        {{"info", "CLEAN.BLK"}, 0, "CLEAN.BLK: 14496 bytes, a clean block file"},
+        {{"info", "SHORT.BLK"}, 1, "14400 bytes, 96 short of a block file"},
+        {{"info", "EMPTY.BLK"}, 1, "0 bytes, 14496 short"},
+        {{"info", "LONG.BLK"}, 1, "14497 bytes, 1 more than a block file"},
+        {{"info", "CELL.BLK"}, 1, "Cells outside 0-15: 2, block 2 column 3 row 4 (16); block 8 column 0 row 0 (-2)"},
+        {{"info", "LEVEL.BLK"}, 1, "Levels outside 0-63: 1, entry 5 green (64)"},
+        {{"info", "MISSING.BLK"}, 2, "tamsel-blk: MISSING.BLK: No such file or directory"},
+        {{"info", "FOLDER.BLK"}, 2, "tamsel-blk: FOLDER.BLK: is a folder"},
+        {{"info"}, 2, "tamsel-blk: info: FILE.BLK is required"},
+        {{"info", "CLEAN.BLK", "--colour"}, 2, "tamsel-blk: info: "},
+        {{}, 2, "tamsel-blk: "},
+    };
+    for (const Case& c : cases) {
+        Finished run = blk(c.args);
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        EXPECT_EQ(run.status, c.status) << joined << "\n" << run.out << run.err;
+        const std::string& text = c.status == 2 ? run.err : run.out;
+        EXPECT_NE(text.find(c.says), std::string::npos) << joined << "\n" << text;
+        if (c.status == 2) {
+            EXPECT_TRUE(one_message_line(run.err, "")) << run.err;
+        }
+    }
+}
+
+TEST_F(TamselBlk, InfoTellsBlocksColoursAndPaletteAsJson) {
+    BlockFileImage f;
+    f.bank.blocks[2].cells[10] = 4;
+    f.bank.blocks[2].cells[11] = 9;
+    f.bank.blocks[6].cells[0] = 300;
+    f.save("A.BLK");
+    Finished run = blk({"info", "A.BLK", "--json"});
+    EXPECT_EQ(run.status, 1);
+    nlohmann::json info = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(info.is_discarded()) << run.out;
+    EXPECT_EQ(info["length"], 14496);
+    EXPECT_EQ(info["clean"], false);
+    EXPECT_EQ(info["blocks"][0]["empty"], true);
+    EXPECT_EQ(info["blocks"][2]["empty"], false);
+    EXPECT_EQ(info["blocks"][2]["colours"], nlohmann::json({0, 4, 9}));
+    EXPECT_EQ(info["palette"][6]["levels"], nlohmann::json({45, 25, 0}));
+    EXPECT_EQ(info["palette"][6]["rgb"], "#b66500");
+    EXPECT_EQ(info["cells_out_of_range"]["count"], 1);
+    EXPECT_EQ(info["cells_out_of_range"]["first"][0],
+              nlohmann::json({{"block", 7}, {"column", 0}, {"row", 0}, {"value", 300}}));
+    EXPECT_EQ(info["levels_out_of_range"]["count"], 0);
+}
+
+TEST_F(TamselBlk, ExportThenImportGivesTheSameBytes) {
+    BlockFileImage f = sample_file();
+    f.save("A.BLK");
+    struct Case {
+        std::vector<std::string> export_options;
+    } cases[] = {{{}}, {{"--scale", "4"}}, {{"--layout", "grid", "--gap", "3", "--scale", "2"}},
+                 {{"--layout", "column", "--gap", "64"}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"export", "A.BLK", "-o", "A.png"};
+        args.insert(args.end(), c.export_options.begin(), c.export_options.end());
+        Finished out = blk(args);
+        ASSERT_EQ(out.status, 0) << out.err;
+        EXPECT_EQ(out.err, "");
+        Finished in = blk({"import", "A.png", "-o", "B.BLK"});
+        ASSERT_EQ(in.status, 0) << in.err;
+        EXPECT_EQ(read_bytes("B.BLK"), f.bytes()) << args.back();
+    }
+    // The default sheet is 240 x 30, and standard output and input work.
+    Finished out = blk({"export", "-", "-o", "-"}, "A.BLK");
+    ASSERT_EQ(out.status, 0) << out.err;
+    write_bytes("S.png", std::vector<uint8_t>(out.out.begin(), out.out.end()));
+    FILE* png = std::fopen("S.png", "rb");
+    PngPicture picture;
+    std::string error;
+    ASSERT_TRUE(read_png(png, DefaultPngLimits, picture, error)) << error;
+    std::fclose(png);
+    EXPECT_EQ(picture.width, 240u);
+    EXPECT_EQ(picture.height, 30u);
+    Finished in = blk({"import", "-", "-o", "-"}, "S.png");
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(std::vector<uint8_t>(in.out.begin(), in.out.end()), f.bytes());
+}
+
+TEST_F(TamselBlk, ImportIntoReplacesOnlyTheImportedBlocks) {
+    BlockFileImage base = sample_file();
+    base.save("BASE.BLK");
+    BlockFileImage other;  // default palette
+    for (int16_t& cell : other.bank.blocks[3].cells) cell = 12;
+    other.save("OTHER.BLK");
+    ASSERT_EQ(blk({"export", "OTHER.BLK", "--block", "4", "--scale", "3", "-o", "b4.png"}).status, 0);
+    // The picture's colour (entry 12 of the default palette) is not in BASE's palette.
+    Finished refused = blk({"import", "b4.png", "--into", "BASE.BLK", "--block", "2", "-o", "NEW.BLK"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(one_message_line(refused.err, "b4.png: 900 cells have a colour that is not in the palette, the first at "
+                                              "block 2, column 0, row 0: #ff0000"))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists("NEW.BLK"));
+
+    Finished in = blk({"import", "b4.png", "--into", "BASE.BLK", "--block", "2", "--palette", "image", "-o", "NEW.BLK"});
+    ASSERT_EQ(in.status, 0) << in.err;
+    BlockFileImage expected = base;
+    for (int i = 0; i < PaletteEntries; ++i) expected.colours.entries[i] = default_palette.entries[i];
+    for (int16_t& cell : expected.bank.blocks[1].cells) cell = 12;
+    EXPECT_EQ(read_bytes("NEW.BLK"), expected.bytes());
+}
+
+TEST_F(TamselBlk, AFailedImportLeavesTheOldFileAndNothingElse) {
+    BlockFileImage f = sample_file();
+    f.save("OUT.BLK");
+    std::vector<uint8_t> before = read_bytes("OUT.BLK");
+    write_bytes("junk.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+    Finished junk = blk({"import", "junk.png", "-o", "OUT.BLK"});
+    EXPECT_EQ(junk.status, 2);
+    EXPECT_TRUE(one_message_line(junk.err, "junk.png: not a PNG picture that can be read")) << junk.err;
+
+    // A picture one pixel too wide for a sheet.
+    std::vector<uint8_t> pixels(241 * 30, 0);
+    const PngColour black = {0, 0, 0};
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(write_indexed_png(pixels.data(), 241, 30, &black, 1, 8, png, error));
+    write_bytes("wide.png", png);
+    Finished wide = blk({"import", "wide.png", "-o", "OUT.BLK"});
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_TRUE(one_message_line(wide.err, "wide.png: the picture is 241 x 30, which is not the size of a sheet; sizes "
+                                           "near it: one block 240 x 240 or 270 x 270, a row 240 x 30"))
+        << wide.err;
+
+    Finished not_png = blk({"import", "OUT.BLK", "-o", "OUT.BLK"});  // a block file is no PNG
+    EXPECT_EQ(not_png.status, 2);
+    EXPECT_EQ(read_bytes("OUT.BLK"), before);
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"OUT.BLK", "junk.png", "wide.png"}));
+}
+
+TEST_F(TamselBlk, PaletteFormatsRoundTripThroughSet) {
+    BlockFileImage f = sample_file();
+    f.save("A.BLK");
+    for (const char* format : {"gpl", "pal", "hex", "json"}) {
+        Finished out = blk({"palette", "A.BLK", "--format", format});
+        ASSERT_EQ(out.status, 0) << out.err;
+        write_bytes("p.txt", std::vector<uint8_t>(out.out.begin(), out.out.end()));
+        BlockFileImage blank;  // the blocks of A.BLK, the default palette
+        blank.bank = f.bank;
+        blank.save("B.BLK");
+        Finished set = blk({"palette", "B.BLK", "--set", "p.txt", "-o", "C.BLK"});
+        ASSERT_EQ(set.status, 0) << format << ": " << set.err;
+        EXPECT_EQ(read_bytes("C.BLK"), f.bytes()) << format;
+    }
+    write_bytes("short.hex", {'#', '0', '0', '0', '0', '0', '0', '\n'});
+    Finished bad = blk({"palette", "A.BLK", "--set", "short.hex", "-o", "C.BLK"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(one_message_line(bad.err, "short.hex: has 1 colours; a palette has 16")) << bad.err;
+    EXPECT_EQ(blk({"palette", "A.BLK", "-o", "C.BLK"}).status, 2) << "-o needs --set";
+}
+
+TEST_F(TamselBlk, ShowDrawsPlainShadesWhenNotOnATerminal) {
+    BlockFileImage f;
+    for (int c = 0; c < BlockSide; ++c)
+        for (int r = 0; r < BlockSide; ++r) {
+            f.bank.blocks[0].cells[BlockSide * c + r] = c < 10 ? 15 : c < 20 ? 8 : 0;
+            f.bank.blocks[1].cells[BlockSide * c + r] = r == 0 ? 99 : 1;  // 99 shows as colour 15
+        }
+    f.save("A.BLK");
+    for (const std::vector<std::string>& environment :
+         {std::vector<std::string>{"COLUMNS=80"}, std::vector<std::string>{"COLUMNS=80", "NO_COLOR=1"}}) {
+        Finished run = blk({"show", "A.BLK"}, "", environment);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+        std::vector<std::string> lines;
+        std::istringstream in(run.out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        // Two blocks side by side in 80 columns: four groups of a label and 30 lines.
+        ASSERT_EQ(lines.size(), 4u * 31);
+        EXPECT_EQ(lines[0].rfind("Block 1", 0), 0u);
+        EXPECT_EQ(lines[0].find("Block 2"), 32u);
+        EXPECT_EQ(lines[31].rfind("Block 3", 0), 0u);
+        std::string white(10, '@'), grey(10, '='), black(10, ' '), blue(30, '.');
+        EXPECT_EQ(lines[1], white + grey + black + "  " + std::string(30, '@'));
+        EXPECT_EQ(lines[2], white + grey + black + "  " + blue);
+    }
+    Finished one = blk({"show", "A.BLK", "--block", "2"});
+    ASSERT_EQ(one.status, 0);
+    EXPECT_EQ(one.out.rfind("Block 2\n" + std::string(30, '@') + "\n", 0), 0u) << one.out.substr(0, 80);
+}
+
+TEST_F(TamselBlk, ExportWarnsOfCellsOutsideTheColours) {
+    BlockFileImage f;
+    f.bank.blocks[0].cells[0] = 20;
+    f.save("A.BLK");
+    Finished run = blk({"export", "A.BLK", "-o", "A.png"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(one_message_line(run.err, "A.BLK: warning: 1 cells outside 0-15 are exported as colour 15")) << run.err;
+    Finished back = blk({"import", "A.png", "-o", "B.BLK"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read_bytes("B.BLK")[0], 15);
+}
+
+TEST_F(TamselBlk, EveryCommandHasHelp) {
+    for (const char* command : {"info", "export", "import", "palette", "show"}) {
+        Finished run = blk({command, "--help"});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_NE(run.out.find(std::string("Usage: tamsel-blk ") + command), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Exit status: 0"), std::string::npos) << run.out;
+    }
+}
+
+// Pictures saved again by another program: RGB, 16-bit, grey, interlaced,
+// with alpha, and indexed with the palette in another order.
+TEST_F(TamselBlk, PicturesSavedByImageMagickComeBackExactly) {
+    std::string convert = image_magick();
+    if (convert.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    BlockFileImage f = sample_file();
+    f.save("A.BLK");
+    ASSERT_EQ(blk({"export", "A.BLK", "-o", "A.png", "--scale", "2", "--layout", "grid", "--gap", "1"}).status, 0);
+    struct Case {
+        std::vector<std::string> convert_args;
+        const char* what;
+    } cases[] = {
+        {{"A.png", "PNG24:B.png"}, "RGB"},
+        {{"A.png", "-depth", "16", "PNG48:B.png"}, "16-bit RGB"},
+        {{"A.png", "-interlace", "PNG", "PNG32:B.png"}, "interlaced RGBA"},
+        {{"A.png", "PNG8:B.png"}, "indexed, ImageMagick's palette order"},
+    };
+    for (const Case& c : cases) {
+        Finished converted = run_program(convert, c.convert_args);
+        ASSERT_EQ(converted.status, 0) << c.what << ": " << converted.err;
+        Finished in = blk({"import", "B.png", "--into", "A.BLK", "-o", "C.BLK"});
+        ASSERT_EQ(in.status, 0) << c.what << ": " << in.err;
+        EXPECT_EQ(read_bytes("C.BLK"), f.bytes()) << c.what;
+    }
+
+    // A grey picture: a file whose palette is all greys.
+    BlockFileImage grey = f;
+    for (int i = 0; i < PaletteEntries; ++i) grey.colours.entries[i] = {int16_t(4 * i), int16_t(4 * i), int16_t(4 * i)};
+    grey.save("G.BLK");
+    ASSERT_EQ(blk({"export", "G.BLK", "-o", "G.png"}).status, 0);
+    for (const char* depth : {"8", "16"}) {
+        ASSERT_EQ(run_program(convert, {"G.png", "-colorspace", "Gray", "-depth", depth, "-define", "png:color-type=0",
+                                        "PNG:H.png"})
+                      .status,
+                  0);
+        Finished in = blk({"import", "H.png", "--into", "G.BLK", "-o", "C.BLK"});
+        ASSERT_EQ(in.status, 0) << depth << "-bit grey: " << in.err;
+        EXPECT_EQ(read_bytes("C.BLK"), grey.bytes()) << depth << "-bit grey";
+    }
+}
+
+TEST_F(TamselBlk, AReorderedPaletteImportsExactly) {
+    BlockFileImage f = sample_file();
+    f.save("A.BLK");
+    // The sheet written again with its palette in reverse order.
+    SheetShape shape = {BlocksInBank, SheetLayout::Row, 1, 0};
+    std::vector<uint8_t> pixels(240 * 30);
+    draw_sheet(f.bank, shape, 0, pixels.data());
+    PngColour reversed[PaletteEntries];
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = f.colours.entries[15 - i];
+        reversed[i] = {eight_bit_value(e.red), eight_bit_value(e.green), eight_bit_value(e.blue)};
+    }
+    for (uint8_t& p : pixels) p = uint8_t(15 - p);
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(write_indexed_png(pixels.data(), 240, 30, reversed, PaletteEntries, 8, png, error));
+    write_bytes("R.png", png);
+    Finished in = blk({"import", "R.png", "--into", "A.BLK", "-o", "B.BLK"});
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(read_bytes("B.BLK"), f.bytes());
+}
+
+TEST_F(TamselBlk, ShowDrawsHalfBlocksInColourOnATerminal) {
+    BlockFileImage f;
+    for (int c = 0; c < BlockSide; ++c)
+        for (int r = 0; r < BlockSide; ++r) f.bank.blocks[2].cells[BlockSide * c + r] = r % 2 ? 4 : 14;
+    f.save("A.BLK");
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string side = ptsname(terminal);
+    // Standard output is the terminal; standard error goes to a file.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, side.c_str(), O_WRONLY | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = TAMSEL_BLK_PROGRAM;
+    std::vector<std::string> args = {program, "show", "A.BLK", "--block", "3"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = {"TERM=xterm"};
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // The terminal's other side still holds what was written.
+    std::string out;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    close(terminal);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text_of(".stderr");
+    // Yellow (entry 14) above, red (entry 4) below, in every character.
+    EXPECT_EQ(out.rfind("Block 3\r\n\x1b[38;2;255;255;0m\x1b[48;2;182;0;0m\u2580\u2580", 0), 0u) << out.substr(0, 60);
+    size_t halves = 0;
+    for (size_t at = 0; (at = out.find("\u2580", at)) != std::string::npos; at += 3) ++halves;
+    EXPECT_EQ(halves, 15u * 30);
+    EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
+}
+
+TEST_F(TamselBlk, OutputsThatCannotBeMadeWriteNothing) {
+    BlockFileImage f;
+    f.save("A.BLK");
+    mkdir("FOLDER.png", 0755);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"export", "A.BLK", "-o", "no-such-folder/A.png"}, 2,
+         "no-such-folder/A.png: cannot be saved: No such file or directory"},
+        {{"export", "A.BLK", "-o", "FOLDER.png"}, 2, "FOLDER.png: cannot be saved: it is not a plain file"},
+        {{"palette", "A.BLK", "--set", "A.BLK", "-o", "B.BLK"}, 1, "A.BLK: line 1 is not a colour"},
+    };
+    for (const Case& c : cases) {
+        Finished run = blk(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[3];
+        EXPECT_TRUE(one_message_line(run.err, c.says)) << run.err;
+    }
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"A.BLK", "FOLDER.png"}));
+}
