@@ -6,6 +6,8 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include "files/block_file.h"
+
 #ifndef TAMSEL_VERSION
 #define TAMSEL_VERSION "unknown"
 #endif
@@ -30,25 +32,6 @@ static const char* const UsageText =
     "Try 'tamsel --help' for more information.\n";
 
 const char* version_text() { return "tamsel " TAMSEL_VERSION "\n"; }
-
-constexpr size_t LongestStem = 8;
-constexpr const char* Extension = ".BLK";
-constexpr size_t ExtensionLength = 4;
-
-static bool is_name_character(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
-}
-
-// Whether the editor's own prompt could have typed `name`: 1 to 8 letters,
-// digits or blanks, then ".BLK", letters in either case.
-static bool is_editor_file_name(const char* name) {
-    size_t length = std::strlen(name);
-    if (length <= ExtensionLength || length > LongestStem + ExtensionLength) return false;
-    size_t stem = length - ExtensionLength;
-    for (size_t i = 0; i < stem; ++i)
-        if (!is_name_character(name[i])) return false;
-    return strncasecmp(name + stem, Extension, ExtensionLength) == 0;
-}
 
 static void refuse(const char* format, const char* what, const char* reason, bool with_usage) {
     command_line.outcome = RefuseArguments;
@@ -77,11 +60,11 @@ static void take_start_path(const char* path) {
     }
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
-    if (!is_editor_file_name(name)) {
+    if (!fits_editor_name(name)) {
         refuse("tamsel: %s: %s\n", path,
                "the editor cannot use this name: it takes 1 to 8 letters, digits or blanks\n"
-               "followed by .BLK. tamsel-blk can copy the file under a name that fits\n"
-               "(see tamsel-blk(1)).",
+               "followed by .BLK. tamsel-blk can copy the file under a name that fits:\n"
+               "  tamsel-blk copy FILE -o NAME.BLK",
                false);
         return;
     }

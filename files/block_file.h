@@ -27,5 +27,9 @@ bool save_block_file(const char* file_name);
 // Loads `file_name` into the store; false when it cannot be opened as a file.
 bool load_block_file(const char* file_name);
 
+// Whether the editor's own prompt could have typed `name` (no folder part):
+// 1 to 8 letters, digits or blanks, then ".BLK", letters in either case.
+bool fits_editor_name(const char* name);
+
 // Closes a block file that is still open (only ever one, and normally none).
 void close_open_block_files();

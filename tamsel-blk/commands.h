@@ -25,6 +25,8 @@ void declare_palette(CLI::App& command);
 int run_palette();
 void declare_show(CLI::App& command);
 int run_show();
+void declare_copy(CLI::App& command);
+int run_copy();
 
 // The --block K option of a command: 1..8, as the editor numbers blocks.
 CLI::Option* add_block_option(CLI::App& command, int& block, const char* what);

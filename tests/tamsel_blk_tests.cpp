@@ -474,3 +474,48 @@ TEST_F(TamselBlk, OutputsThatCannotBeMadeWriteNothing) {
     }
     EXPECT_EQ(folder_entries(), (std::vector<std::string>{"A.BLK", "FOLDER.png"}));
 }
+
+TEST_F(TamselBlk, CopyWritesTheFileAsTheEditorReadsAndSavesIt) {
+    BlockFileImage clean = sample_file();
+    clean.save("forest tiles.blk");
+    std::vector<uint8_t> bytes = clean.bytes();
+    write_bytes("short.blk", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 14400));
+    BlockFileImage odd_level = clean;
+    odd_level.colours.entries[5].green = 64;
+    odd_level.save("level.blk");
+
+    // What the editor would save after loading each file right after start-up.
+    BlockFileImage short_read = clean;
+    short_read.colours = default_palette;
+    BlockFileImage level_read = clean;
+    level_read.colours.entries[5].green = 63;
+
+    struct Case {
+        const char* from;
+        const char* to;
+        int status;
+        const BlockFileImage* written;  // nullptr: nothing written
+        const char* warns;              // in standard error; empty: no message
+    } cases[] = {
+        {"forest tiles.blk", "FOREST.BLK", 0, &clean, ""},
+        {"short.blk", "SHORT.BLK", 0, &short_read, "short.blk: warning: 14400 bytes, not 14496"},
+        {"level.blk", "LEVEL.BLK", 0, &level_read, "level.blk: warning: palette levels outside 0-63"},
+        {"forest tiles.blk", "toolongname.blk", 0, &clean, "toolongname.blk: warning: the editor cannot type this name"},
+        {"missing.blk", "MISSING.BLK", 2, nullptr, "missing.blk: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        Finished run = blk({"copy", c.from, "-o", c.to});
+        EXPECT_EQ(run.status, c.status) << c.from << "\n" << run.err;
+        if (*c.warns) {
+            EXPECT_NE(run.err.find(c.warns), std::string::npos) << c.from << "\n" << run.err;
+        } else {
+            EXPECT_EQ(run.err, "") << c.from;
+        }
+        struct stat info;
+        if (c.written) {
+            EXPECT_EQ(read_bytes(c.to), c.written->bytes()) << c.from << " -> " << c.to;
+        } else {
+            EXPECT_NE(stat(c.to, &info), 0) << c.to << " must not be written";
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// tamsel-blk copy FILE.BLK -o OUT.BLK: the block file under another name, as
+// the editor reads it and saves it again: always 14,496 bytes, levels in
+// 0..63. The way to bring a file whose name the editor cannot type (too long,
+// punctuation) within its reach.
+#include <cstring>
+#include <string>
+
+#include "files/block_file.h"
+#include "files/block_image.h"
+#include "tamsel-blk/commands.h"
+#include "tamsel-blk/file_io.h"
+#include "tamsel-blk/report.h"
+
+namespace {
+
+struct CopyOptions {
+    std::string file, output;
+} options;
+
+// The last part of a path: the name the editor would have to type.
+std::string base_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void declare_copy(CLI::App& command) {
+    options = CopyOptions();
+    command.add_option("FILE.BLK", options.file, "The block file (- for standard input)")->required();
+    command.add_option("-o,--output", options.output, "The block file to write (- for standard output)")
+        ->type_name("OUT.BLK")
+        ->required();
+}
+
+int run_copy() {
+    std::string error;
+    std::string name = file_label(options.file);
+    BlockFileContents contents;
+    if (!read_block_input(options.file, contents, error)) {
+        report(name, error);
+        return ExitFailed;
+    }
+    if (contents.length != BlockFileSize)
+        report(name, "warning: " + std::to_string(contents.length) + " bytes, not 14496; read as the editor reads it");
+    Palette clamped = contents.colours;
+    clamp_palette_levels(clamped);
+    if (std::memcmp(&clamped, &contents.colours, sizeof clamped) != 0)
+        report(name, "warning: palette levels outside 0-63 are taken as the nearer of 0 and 63");
+
+    if (options.output != "-" && !fits_editor_name(base_name(options.output).c_str()))
+        report(file_label(options.output, true),
+               "warning: the editor cannot type this name (1-8 letters, digits or blanks, then .BLK)");
+    if (!write_output(options.output, block_file_bytes(contents.bank, clamped), error)) {
+        report(file_label(options.output, true), error);
+        return ExitFailed;
+    }
+    return ExitDone;
+}
