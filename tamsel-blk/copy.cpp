@@ -35,23 +35,13 @@ void declare_copy(CLI::App& command) {
 
 int run_copy() {
     std::string error;
-    std::string name = file_label(options.file);
     BlockFileContents contents;
-    if (!read_block_input(options.file, contents, error)) {
-        report(name, error);
-        return ExitFailed;
-    }
-    if (contents.length != BlockFileSize)
-        report(name, "warning: " + std::to_string(contents.length) + " bytes, not 14496; read as the editor reads it");
-    Palette clamped = contents.colours;
-    clamp_palette_levels(clamped);
-    if (std::memcmp(&clamped, &contents.colours, sizeof clamped) != 0)
-        report(name, "warning: palette levels outside 0-63 are taken as the nearer of 0 and 63");
+    if (!read_block_input_for_use(options.file, contents)) return ExitFailed;
 
     if (options.output != "-" && !fits_editor_name(base_name(options.output).c_str()))
         report(file_label(options.output, true),
                "warning: the editor cannot type this name (1-8 letters, digits or blanks, then .BLK)");
-    if (!write_output(options.output, block_file_bytes(contents.bank, clamped), error)) {
+    if (!write_output(options.output, block_file_bytes(contents.bank, contents.colours), error)) {
         report(file_label(options.output, true), error);
         return ExitFailed;
     }

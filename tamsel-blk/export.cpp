@@ -51,16 +51,8 @@ int run_export() {
     BlockFileContents contents;
     std::string error;
     std::string name = file_label(options.file);
-    if (!read_block_input(options.file, contents, error)) {
-        report(name, error);
-        return ExitFailed;
-    }
-    if (contents.length != BlockFileSize)
-        report(name, "warning: " + std::to_string(contents.length) + " bytes, not 14496; read as the editor reads it");
-    Palette clamped = contents.colours;
-    clamp_palette_levels(clamped);
-    if (std::memcmp(&clamped, &contents.colours, sizeof clamped) != 0)
-        report(name, "warning: palette levels outside 0-63 are exported as the nearer of 0 and 63");
+    if (!read_block_input_for_use(options.file, contents)) return ExitFailed;
+    const Palette& clamped = contents.colours;
 
     SheetShape shape = {options.block ? 1 : BlocksInBank, layout_names.at(options.layout), options.scale, options.gap};
     std::vector<uint8_t> png;

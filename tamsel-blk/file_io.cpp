@@ -9,6 +9,7 @@
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
+#include "tamsel-blk/report.h"
 
 namespace {
 
@@ -62,6 +63,23 @@ bool read_block_input(const std::string& name, BlockFileContents& contents, std:
     contents.colours = default_palette;
     decode_block_image(image, length, contents.bank, contents.colours);
     contents.length = length;
+    return true;
+}
+
+bool read_block_input_for_use(const std::string& name, BlockFileContents& contents, bool warn) {
+    std::string error;
+    std::string label = file_label(name);
+    if (!read_block_input(name, contents, error)) {
+        report(label, error);
+        return false;
+    }
+    if (warn && contents.length != BlockFileSize)
+        report(label, "warning: " + std::to_string(contents.length) + " bytes, not 14496; read as the editor reads it");
+    Palette clamped = contents.colours;
+    clamp_palette_levels(clamped);
+    if (warn && std::memcmp(&clamped, &contents.colours, sizeof clamped) != 0)
+        report(label, "warning: palette levels outside 0-63 are taken as the nearer of 0 and 63");
+    contents.colours = clamped;
     return true;
 }
 

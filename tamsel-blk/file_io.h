@@ -24,6 +24,12 @@ struct BlockFileContents {
 // False, with `error` set, when the file cannot be read.
 bool read_block_input(const std::string& name, BlockFileContents& contents, std::string& error);
 
+// A block file for a command that uses it as the editor would: read with
+// read_block_input, its levels then brought into 0..63. Reports the file
+// that cannot be read (false) and, with `warn`, a length other than 14,496
+// bytes and levels that were out of range.
+bool read_block_input_for_use(const std::string& name, BlockFileContents& contents, bool warn = true);
+
 // The whole of a small text file (at most `limit` bytes).
 bool read_text_input(const std::string& name, size_t limit, std::string& text, std::string& error);
 

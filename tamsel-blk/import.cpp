@@ -58,19 +58,7 @@ int run_import() {
 
     BlockFileContents base = {BlockBank{}, default_palette, BlockFileSize};
     if (!options.into.empty()) {
-        if (!read_block_input(options.into, base, error)) {
-            report(file_label(options.into), error);
-            return ExitFailed;
-        }
-        if (base.length != BlockFileSize)
-            report(file_label(options.into),
-                   "warning: " + std::to_string(base.length) + " bytes, not 14496; read as the editor reads it");
-        Palette clamped = base.colours;
-        clamp_palette_levels(clamped);
-        if (std::memcmp(&clamped, &base.colours, sizeof clamped) != 0) {
-            report(file_label(options.into), "warning: palette levels outside 0-63 are taken as the nearer of 0 and 63");
-            base.colours = clamped;
-        }
+        if (!read_block_input_for_use(options.into, base)) return ExitFailed;
     }
 
     PngPicture picture;

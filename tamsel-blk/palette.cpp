@@ -57,17 +57,8 @@ int run_palette() {
         return ExitFailed;
     }
     BlockFileContents contents;
-    std::string name = file_label(options.file);
-    if (!read_block_input(options.file, contents, error)) {
-        report(name, error);
-        return ExitFailed;
-    }
-    if (contents.length != BlockFileSize)
-        report(name, "warning: " + std::to_string(contents.length) + " bytes, not 14496; read as the editor reads it");
-    Palette clamped = contents.colours;
-    clamp_palette_levels(clamped);
-    if (std::memcmp(&clamped, &contents.colours, sizeof clamped) != 0)
-        report(name, "warning: palette levels outside 0-63 are taken as the nearer of 0 and 63");
+    if (!read_block_input_for_use(options.file, contents)) return ExitFailed;
+    const Palette& clamped = contents.colours;
 
     if (options.set.empty()) {
         std::string text = format_palette(clamped, format_names.at(options.format), palette_name(options.file));

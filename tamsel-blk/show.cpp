@@ -64,14 +64,8 @@ void declare_show(CLI::App& command) {
 
 int run_show() {
     BlockFileContents contents;
-    std::string error;
-    std::string name = file_label(options.file);
-    if (!read_block_input(options.file, contents, error)) {
-        report(name, error);
-        return ExitFailed;
-    }
-    Palette colours = contents.colours;
-    clamp_palette_levels(colours);
+    if (!read_block_input_for_use(options.file, contents, false)) return ExitFailed;
+    const Palette& colours = contents.colours;
     const char* no_colour = std::getenv("NO_COLOR");
     bool colour = ::isatty(STDOUT_FILENO) && !(no_colour && *no_colour);
 
