@@ -5,9 +5,11 @@
 # and: make install / make uninstall (PREFIX=/usr/local, DESTDIR), make deb
 # (the Debian package, in build/deb/), make bench (speed figures: the drawing
 # and tamsel-blk benchmarks, tamsel-blk against ImageMagick, then the real
-# window under a private Xvfb; make bench-window for the window alone),
-# make fuzz (long fuzzing runs; FUZZ_SECONDS=600), make screenshot and
-# make sheet-picture (the README's pictures).
+# window under a private Xvfb, then the web page in headless Chromium; make
+# bench-window and make bench-web for one of them alone), make fuzz (long
+# fuzzing runs; FUZZ_SECONDS=600), make screenshot, make sheet-picture and
+# make web-screenshot (the README's pictures), make web (the web page in
+# build-web/), make serve (serves it on 127.0.0.1).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -17,9 +19,16 @@ FUZZ_SECONDS ?= 300
 SHORT_FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
+# The web page (index.html, tamsel.js, tamsel.wasm) and Emscripten's build tree.
+WEB_BUILD  ?= build-web
+WASM_BUILD ?= build-wasm
+# Emscripten's optimizer needs Debian's JavaScript modules (acorn) even when
+# the machine's node is not Debian's own.
+export NODE_PATH ?= /usr/share/nodejs
 
 .PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
-	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean
+	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
+	deps-web web serve web-tests bench-web web-screenshot
 
 all: build
 
@@ -28,6 +37,8 @@ deps-run:
 	@./scripts/install-deps.sh run
 deps-package:
 	@./scripts/install-deps.sh package
+deps-web:
+	@./scripts/install-deps.sh web
 deps:
 	@./scripts/install-deps.sh test package
 
@@ -87,12 +98,36 @@ fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: unit-tests window-tests package-tests sanitizer-tests fuzz-short
+# The browser build takes the font that the host build converts.
+$(WASM_BUILD)/CMakeCache.txt: | deps-web
+	emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DTAMSEL_FONT_SOURCE=$(abspath $(BUILD))/generated/font_data.cpp -DTAMSEL_WEB_SITE=$(abspath $(WEB_BUILD))
 
-bench: build
+web: deps-web configure
+	cmake --build $(BUILD) -j $(JOBS) --target font_source
+	$(MAKE) --no-print-directory $(WASM_BUILD)/CMakeCache.txt
+	cmake --build $(WASM_BUILD) -j $(JOBS)
+
+serve: web
+	/usr/bin/python3 scripts/serve-web.py $(WEB_BUILD)
+
+web-tests: web build
+	/usr/bin/python3 tests/web/web_tests.py --site $(WEB_BUILD) --screens $(BUILD)/expected_screen
+
+web-screenshot: web build
+	/usr/bin/python3 tests/web/web_tests.py --site $(WEB_BUILD) --screens $(BUILD)/expected_screen \
+	    --screenshot docs/web-page.png
+
+test: unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests
+
+bench: build web
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
 	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
+
+bench-web: web
+	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-window: build
 	./bench/window/run_window_bench.sh $(BUILD)
@@ -122,4 +157,4 @@ sheet-picture: build
 	./$(BUILD)/tamsel-blk export $(BUILD)/SAMPLE.BLK --layout grid --scale 4 --gap 4 -o docs/sheet.png
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WASM_BUILD)

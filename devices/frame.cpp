@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "devices/font.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -162,5 +164,31 @@ void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect a
         // The other rows of this screen row's squares are the same pixels.
         for (int y = top + 1; y <= bottom; ++y)
             std::memcpy(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + fx1, first, row_bytes);
+    }
+}
+
+void frame_convert_text(const Surface& source, const FrameTarget& target)
+{
+    const int scale = std::max(target.scale, 1);
+    uint32_t colours[PaletteSize];
+    frame_colours(source, colours);
+
+    // One text screen row of pixels at a time, then expanded like the picture.
+    static uint32_t line[TextScreenWidth];
+    for (int y = 0; y < TextScreenHeight; ++y) {
+        const TextCell* cells = source.text_cells[y / GlyphHeight];
+        for (int column = 0; column < TextColumns; ++column) {
+            uint8_t bits = font_glyphs[cells[column].character][y % GlyphHeight];
+            uint32_t ink = colours[cells[column].colour & 15];
+            for (int i = 0; i < GlyphWidth; ++i)
+                line[column * GlyphWidth + i] = (bits & (0x80 >> i)) ? ink : colours[0];
+        }
+        for (int fy = std::max(target.offset_y + y * scale, 0);
+             fy < std::min(target.offset_y + (y + 1) * scale, target.height); ++fy) {
+            uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(fy) * target.pitch;
+            for (int fx = std::max(target.offset_x, 0);
+                 fx < std::min(target.offset_x + TextScreenWidth * scale, target.width); ++fx)
+                out[fx] = line[(fx - target.offset_x) / scale];
+        }
     }
 }

@@ -22,6 +22,15 @@ uint8_t level_to_channel(uint8_t level);
 // The 16 display palette entries as XRGB pixels.
 void frame_colours(const Surface& source, uint32_t colours[PaletteSize]);
 
+// The 80 x 25 text screen is 640 x 400 pixels: each cell's glyph of the
+// built-in font in its text colour, the rest of the cell colour 0.
+constexpr int TextScreenWidth = TextColumns * GlyphWidth;
+constexpr int TextScreenHeight = TextModeRows * GlyphHeight;
+
 // Expands the screen area `area` (screen coordinates, clipped to the screen)
 // of the surface into the framebuffer.
 void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area);
+
+// Draws the whole text screen (surface.text_cells, in the surface's palette)
+// into the framebuffer, as frame_convert does the graphics picture.
+void frame_convert_text(const Surface& source, const FrameTarget& target);

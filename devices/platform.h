@@ -1,6 +1,7 @@
 // What a backend provides to the device layer. Exactly one backend is linked
-// into a program: devices/sdl/ for the real window, devices/scripted/ for the
-// tests. The rest of devices/ is shared and calls only these.
+// into a program: devices/sdl/ for the real window, devices/web/ for the web
+// page, devices/scripted/ for the tests. The rest of devices/ is shared and
+// calls only these.
 #pragma once
 
 #include <cstdint>

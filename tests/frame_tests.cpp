@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/font.h"
 #include "devices/frame.h"
 
 TEST(FrameColours, LevelsBecomeRoundedChannels) {
@@ -135,4 +136,43 @@ TEST_F(FrameConvert, ScreenOutsideTheFramebufferWritesNothing) {
     frame_convert(*source, target, {0, 0, 639, 479});
     for (uint32_t pixel : buffer)
         ASSERT_EQ(pixel, Untouched);
+}
+
+// The text screen: each cell's glyph in its colour on colour 0, at a scale
+// and an offset, cropped at the framebuffer's edges.
+TEST(FrameConvertText, GlyphsInTheirColoursOnColourZero) {
+    auto source = std::make_unique<Surface>();
+    for (int i = 0; i < PaletteSize; ++i) {
+        source->levels[i][0] = uint8_t(i * 4);
+        source->levels[i][1] = uint8_t(i);
+        source->levels[i][2] = uint8_t(63 - i);
+    }
+    for (auto& row : source->text_cells)
+        for (TextCell& cell : row)
+            cell = {' ', 7};
+    source->text_cells[0][0] = {0xDB, 9};   // full block: every pixel ink
+    source->text_cells[24][79] = {'A', 12}; // the last cell
+    source->text_cells[3][5] = {'T', 15 | 0x30}; // only the low four bits name the colour
+    uint32_t colours[PaletteSize];
+    frame_colours(*source, colours);
+
+    constexpr int Scale = 2, OffsetX = 3, OffsetY = -5;
+    const int width = TextScreenWidth * Scale + 10, height = TextScreenHeight * Scale;
+    std::vector<uint32_t> pixels(size_t(width) * height, 0xFFABCDEF);
+    frame_convert_text(*source, {pixels.data(), width, width, height, Scale, OffsetX, OffsetY});
+
+    for (int fy = 0; fy < height; ++fy)
+        for (int fx = 0; fx < width; ++fx) {
+            int x = (fx - OffsetX) / Scale, y = (fy - OffsetY) / Scale;
+            uint32_t want = 0xFFABCDEF;
+            if (fx >= OffsetX && x < TextScreenWidth && y < TextScreenHeight) {
+                const TextCell& cell = source->text_cells[y / GlyphHeight][x / GlyphWidth];
+                bool ink = font_glyphs[cell.character][y % GlyphHeight] & (0x80 >> (x % GlyphWidth));
+                want = ink ? colours[cell.colour & 15] : colours[0];
+            }
+            ASSERT_EQ(pixels[size_t(fy) * width + fx], want) << "framebuffer pixel (" << fx << ", " << fy << ")";
+        }
+    // The full block really is ink everywhere, and a blank has none.
+    EXPECT_EQ(pixels[size_t(20) * width + OffsetX + 4], colours[9]);
+    EXPECT_EQ(pixels[size_t(20) * width + OffsetX + 8 * Scale + 4], colours[0]);
 }

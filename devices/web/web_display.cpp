@@ -1,0 +1,174 @@
+// The page's canvas as the display. The canvas holds the 640 x 480 screen at
+// one canvas pixel per screen pixel; the page (index.html) enlarges it by a
+// whole factor of device pixels with `image-rendering: pixelated`, so the
+// browser does the scaling, sharp, and a present pushes only the screen
+// tiles that changed, as the desktop backend does. After Quit the canvas
+// shows the 80 x 25 text screen instead, at 640 x 400.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "devices/frame.h"
+#include "devices/platform.h"
+#include "devices/shown_screen.h"
+#include "devices/surface.h"
+#include "devices/web/web_state.h"
+
+WebState web;
+
+// Canvas pixels as the 2D context takes them: the bytes red, green, blue,
+// alpha, which a little-endian word holds as 0xAABBGGRR. Big enough for the
+// graphics screen and the text screen.
+static uint32_t canvas_pixels[ScreenHeight][ScreenWidth];
+
+// Takes the page's canvas with a 2D context as the display, its picture a
+// view of canvas_pixels. Returns 0 when the page has none.
+EM_JS(int, page_open_canvas, (void* pixels), {
+    var canvas = Module.canvas;
+    var context = canvas && canvas.getContext && canvas.getContext("2d", {alpha: false});
+    if (!context) return 0;
+    var device = Module.device = Module.device || {};
+    device.canvas = canvas;
+    device.context = context;
+    device.pixels = pixels;
+    device.image = null;
+    device.presents = 0;
+    device.pushedPixels = 0;
+    return 1;
+});
+
+// The canvas becomes width x height pixels; the page lays it out again.
+EM_JS(void, page_size_canvas, (int width, int height), {
+    var canvas = Module.device.canvas;
+    canvas.width = width;
+    canvas.height = height;
+    if (Module.onScreenSize) Module.onScreenSize(width, height);
+});
+
+// Pushes `count` rectangles (inclusive int16 corners x1, y1, x2, y2) of the
+// picture into the canvas.
+EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
+    var device = Module.device;
+    var canvas = device.canvas;
+    if (!device.image || device.image.data.buffer !== HEAPU8.buffer ||
+        device.image.width !== canvas.width || device.image.height !== canvas.height) {
+        var bytes = new Uint8ClampedArray(HEAPU8.buffer, device.pixels, canvas.width * canvas.height * 4);
+        device.image = new ImageData(bytes, canvas.width, canvas.height);
+    }
+    var at = rects >> 1;
+    for (var i = 0; i < count; ++i, at += 4) {
+        var x1 = HEAP16[at], y1 = HEAP16[at + 1], x2 = HEAP16[at + 2], y2 = HEAP16[at + 3];
+        device.context.putImageData(device.image, 0, 0, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+        device.pushedPixels += (x2 - x1 + 1) * (y2 - y1 + 1);
+    }
+    device.presents += 1;
+    if (device.firstFrame === undefined) device.firstFrame = performance.now();
+});
+
+EM_JS(void, page_show_pointer, (int shown), {
+    Module.device.canvas.style.cursor = shown ? "default" : "none";
+});
+
+// The program has ended: the page stops asking before it is left and offers
+// a new start.
+EM_JS(void, page_program_ended, (int status), {
+    var device = Module.device = Module.device || {};
+    device.ended = true;
+    if (device.canvas) device.canvas.style.cursor = "default";
+    if (Module.onProgramEnd) Module.onProgramEnd(status);
+});
+
+// An XRGB pixel of frame.h as a canvas pixel.
+static uint32_t canvas_colour(uint32_t xrgb) {
+    return 0xFF000000u | (xrgb & 0xFF) << 16 | (xrgb & 0xFF00) | (xrgb >> 16 & 0xFF);
+}
+
+bool platform_open_display() {
+    if (web.open_tried)
+        return web.opened;
+    web.open_tried = true;
+    web.opened = page_open_canvas(canvas_pixels) != 0;
+    if (web.opened) {
+        page_size_canvas(ScreenWidth, ScreenHeight);
+        start_page_input();
+        page_show_pointer(0); // the mouse driver starts with the pointer hidden
+    }
+    return web.opened;
+}
+
+static void convert_area(const uint32_t colours[PaletteSize], DirtyRect r) {
+    for (int y = r.y1; y <= r.y2; ++y) {
+        const uint8_t* row = surface.pixels[y];
+        uint32_t* out = canvas_pixels[y];
+        for (int x = r.x1; x <= r.x2; ++x)
+            out[x] = colours[row[x] & 15];
+    }
+}
+
+void platform_present() {
+    if (!web.opened || web.ended)
+        return;
+    if (web.pointer_wanted != web.pointer_applied) {
+        page_show_pointer(web.pointer_wanted);
+        web.pointer_applied = web.pointer_wanted;
+    }
+    // The text screen is shown once, at the end (platform_exit).
+    if (surface.mode != DisplayMode::Graphics)
+        return;
+
+    bool full = web.repaint_all || surface.palette_changed;
+    DirtyRect changed[MaxChangedRects];
+    int count = 0;
+    if (full) {
+        changed[count++] = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+    } else if (surface.dirty.x1 <= surface.dirty.x2 && surface.dirty.y1 <= surface.dirty.y2) {
+        DirtyRect area = surface.dirty;
+        area.x1 = std::max<int16_t>(area.x1, 0);
+        area.y1 = std::max<int16_t>(area.y1, 0);
+        area.x2 = std::min<int16_t>(area.x2, ScreenWidth - 1);
+        area.y2 = std::min<int16_t>(area.y2, ScreenHeight - 1);
+        count = shown_changes(area, changed);
+    }
+
+    uint32_t xrgb[PaletteSize], colours[PaletteSize];
+    frame_colours(surface, xrgb);
+    for (int i = 0; i < PaletteSize; ++i)
+        colours[i] = canvas_colour(xrgb[i]);
+    for (int i = 0; i < count; ++i) {
+        convert_area(colours, changed[i]);
+        note_shown(changed[i]);
+    }
+    if (count > 0)
+        page_put_rects(&changed[0].x1, count);
+    web.repaint_all = false;
+    surface_mark_presented();
+}
+
+void platform_pointer_visible(bool visible) { web.pointer_wanted = visible; }
+
+// The text screen into the canvas, resized to 640 x 400. Its rows are as
+// wide as the picture's, so it fits canvas_pixels as they stand.
+static_assert(TextScreenWidth == ScreenWidth && TextScreenHeight <= ScreenHeight);
+static void show_text_screen() {
+    page_size_canvas(TextScreenWidth, TextScreenHeight);
+    FrameTarget target = {&canvas_pixels[0][0], ScreenWidth, TextScreenWidth, TextScreenHeight, 1, 0, 0};
+    frame_convert_text(surface, target);
+    for (int y = 0; y < TextScreenHeight; ++y)
+        for (int x = 0; x < TextScreenWidth; ++x)
+            canvas_pixels[y][x] = canvas_colour(canvas_pixels[y][x]);
+    DirtyRect whole = {0, 0, TextScreenWidth - 1, TextScreenHeight - 1};
+    page_put_rects(&whole.x1, 1);
+}
+
+void platform_exit(int status) {
+    std::fflush(stdout);
+    if (web.opened && surface.mode == DisplayMode::Text)
+        show_text_screen();
+    web.ended = true;
+    page_program_ended(status);
+    // A page has no process to end: the program stays parked here, awaiting
+    // nothing, until the page is left or started again.
+    for (;;)
+        wait_for_page(NoTimeout);
+}

@@ -1,0 +1,524 @@
+#!/usr/bin/python3
+"""The editor in a real browser: build-web/ served on 127.0.0.1, headless
+Chromium driven over the DevTools protocol.
+
+usage: web_tests.py --site build-web --screens build/expected_screen [--screenshot PNG]
+
+Every screen the page shows is compared, pixel for pixel, with the screen
+that the editor's own core draws after the same input (expected_screen,
+built in the host build with the scripted backend). Prints one line per
+failed check and "N passed, N failed"; exits 1 when a check failed. On a
+failure the work folder (the pictures, as .ppm, both ways) is kept.
+"""
+import argparse
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, Server  # noqa: E402
+
+BLOCK_FILE_BYTES = 14496
+
+# Screen positions the tests click (the editor's layout).
+def cell(c, r):
+    return 10 * c + 5, 10 * r + 5
+
+def swatch(i):
+    return 40 * i + 20, 390
+
+def thumbnail(k):
+    return 326, 31 + 31 * k + 15
+
+RED_BOX = (48, 309)
+SAVE_FILE = (470, 167)
+LOAD_FILE = (470, 200)
+QUIT = (470, 231)
+RESTING = (600, 470)  # on the title row: nothing happens there
+
+# Keys: the DevTools key event and the codes the editor's prompt gets.
+SPECIAL_KEYS = {
+    "Enter": ("Enter", "Enter", "\r", 13, [13]),
+    "Backspace": ("Backspace", "Backspace", None, 8, [8]),
+    "Tab": ("Tab", "Tab", None, 9, [9]),
+    "ArrowUp": ("ArrowUp", "ArrowUp", None, 38, [0, 72]),
+}
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, label, detail=""):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print("FAIL %s%s" % (label, ": " + detail if detail else ""), flush=True)
+        return ok
+
+
+class Editor:
+    """Input to the page, kept as the session that expected_screen replays."""
+
+    def __init__(self, page, checks, tool, folder, work):
+        self.page = page
+        self.checks = checks
+        self.tool = tool
+        self.folder = folder  # the core's own current folder
+        self.work = work
+        self.events = []
+        self.box = None
+
+    def started(self):
+        """The page was (re)loaded: a new program, a new session."""
+        self.page.wait_idle()
+        self.events = []
+        self.box = self.page.canvas_box()
+
+    def css(self, sx, sy):
+        b = self.box
+        return (b["left"] + (sx + 0.5) * b["width"] / b["columns"],
+                b["top"] + (sy + 0.5) * b["height"] / b["rows"])
+
+    def move(self, at, held=False):
+        self.page.mouse("mouseMoved", *self.css(*at), held)
+        self.events.append("p %d %d %d" % (at[0], at[1], held))
+
+    def seen(self, css_x, css_y):
+        """The screen position of a page position: clamped to the screen."""
+        b = self.box
+        x = int((css_x - b["left"]) * b["columns"] // b["width"])
+        y = int((css_y - b["top"]) * b["rows"] // b["height"])
+        return min(max(x, 0), b["columns"] - 1), min(max(y, 0), b["rows"] - 1)
+
+    def move_outside(self, css_x, css_y, held):
+        """A move to a page position outside the canvas: the editor sees the
+        position clamped to the screen's edge, with the button up."""
+        self.page.mouse("mouseMoved", css_x, css_y, held)
+        self.events.append("p %d %d 0" % self.seen(css_x, css_y))
+
+    def release_outside(self, css_x, css_y):
+        self.page.mouse("mouseReleased", css_x, css_y, False)
+        self.events.append("p %d %d 0" % self.seen(css_x, css_y))
+
+    def press(self, at):
+        self.page.mouse("mousePressed", *self.css(*at), True)
+        self.events.append("p %d %d 1" % at)
+
+    def release(self, at):
+        self.page.mouse("mouseReleased", *self.css(*at), False)
+        self.events.append("p %d %d 0" % at)
+
+    def click(self, at):
+        self.move(at)
+        self.press(at)
+        self.release(at)
+        self.page.wait_idle()
+
+    def type(self, keys, prompt=True):
+        """Presses `keys` (characters, or names of SPECIAL_KEYS); the editor
+        gets them only when a prompt waits."""
+        for key in keys:
+            if key in SPECIAL_KEYS:
+                name, code, text, virtual, codes = SPECIAL_KEYS[key]
+            else:
+                name, text, virtual, codes = key, key, ord(key.upper()), [ord(key)]
+                code = ("Digit" if key.isdigit() else "Key") + key.upper() if key.isalnum() else "Space"
+            self.page.key(name, code, text, virtual)
+            if prompt:
+                self.events.extend("k %d" % c for c in codes)
+            self.page.wait_idle()
+
+    def file_command(self, button, name):
+        """SAVE FILE or LOAD FILE with a name typed key by key (a list, for
+        named keys) and Enter; then the pointer at rest."""
+        self.click(button)
+        self.type(list(name) + ["Enter"])
+        self.move(RESTING)
+
+    def core_file(self, name):
+        """The bytes of `name` as the core itself saved it."""
+        with open(os.path.join(self.folder, name), "rb") as f:
+            return f.read()
+
+    def expected(self):
+        out = os.path.join(self.work, "expected.rgb")
+        subprocess.run([self.tool, out], input="\n".join(self.events) + "\n", text=True,
+                       cwd=self.folder, check=True)
+        with open(out, "rb") as f:
+            data = f.read()
+        return (640, len(data) // (640 * 3), data)
+
+    def screen_is_expected(self, label):
+        self.page.wait_idle()
+        width, height, got = self.page.canvas_rgb()
+        ew, eh, want = self.expected()
+        if (width, height) != (ew, eh):
+            return self.checks.check(False, label, "canvas is %dx%d, the core's screen %dx%d" % (width, height, ew, eh))
+        if got == want:
+            return self.checks.check(True, label)
+        differ = [i for i in range(0, len(got), 3) if got[i:i + 3] != want[i:i + 3]]
+        first = differ[0] // 3
+        name = label.replace(" ", "-").replace(",", "")
+        write_ppm(os.path.join(self.work, name + ".page.ppm"), width, height, got)
+        write_ppm(os.path.join(self.work, name + ".core.ppm"), width, height, want)
+        return self.checks.check(False, label, "%d pixels differ; the first at (%d, %d) is %s in the page, %s in the core"
+                                 % (len(differ), first % width, first // width, tuple(got[differ[0]:differ[0] + 3]),
+                                    tuple(want[differ[0]:differ[0] + 3])))
+
+
+def write_ppm(path, width, height, rgb):
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (width, height) + rgb)
+
+
+# Eight trees (sky, dark leaves, light leaves, trunk, ground), and the
+# start-up palette with a warmer brown and a paler sky: a file that changes
+# blocks and palette when it is loaded.
+TREES = [(9, 2, 10, 6, 2), (1, 2, 10, 6, 6), (11, 12, 14, 6, 2), (3, 4, 12, 8, 7),
+         (9, 10, 14, 6, 2), (0, 2, 10, 8, 7), (1, 5, 13, 6, 8), (15, 2, 10, 6, 2)]
+PALETTE = [(0, 0, 0), (0, 0, 45), (0, 45, 0), (0, 45, 45), (45, 0, 0), (45, 0, 45), (40, 24, 8), (45, 45, 45),
+           (25, 25, 25), (24, 40, 63), (0, 63, 0), (0, 63, 63), (63, 0, 0), (63, 0, 63), (63, 63, 0), (63, 63, 63)]
+
+
+def block_file():
+    """A block file with a tree in every block and a palette of its own."""
+    values = []
+    for b, (sky, dark, light, trunk, ground) in enumerate(TREES):
+        for c in range(30):
+            for r in range(30):
+                colour = sky
+                if (c - 14.5) ** 2 + (r - 11) ** 2 <= 72:
+                    colour = light if (c * 3 + r * 5 + b) % 7 == 0 else dark
+                elif 13 <= c <= 16 and r >= 18:
+                    colour = trunk
+                if r >= 27:
+                    colour = ground
+                values.append(colour)
+    for levels in PALETTE:
+        values += levels
+    return b"".join(v.to_bytes(2, "little") for v in values)
+
+
+def in_storage(page, name):
+    """The bytes of `name` as IndexedDB holds them (base64), or None."""
+    value = page.evaluate("""new Promise((resolve, reject) => {
+        const open = indexedDB.open('/tamsel');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+            const db = open.result;
+            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/tamsel/%s');
+            get.onsuccess = () => {
+                db.close();
+                const r = get.result;
+                if (!r) return resolve(null);
+                let text = '';
+                for (const byte of r.contents) text += String.fromCharCode(byte);
+                resolve(btoa(text));
+            };
+            get.onerror = () => reject(get.error);
+        };
+    })""" % name)
+    return None if value is None else base64.b64decode(value)
+
+
+def listed_files(page):
+    return page.evaluate("[...document.querySelectorAll('#files .name')].map(e => e.textContent)")
+
+
+def reload(page, editor):
+    """Reloads the page; answers the browser's "leave this page?" question
+    when it comes. Returns whether it came."""
+    page.browser.drop_events("Page.javascriptDialogOpening")
+    page.browser.drop_events("Page.loadEventFired")
+    page.send("Page.reload")
+    asked = False
+    deadline = time.monotonic() + 30
+    while True:
+        events = page.browser.events
+        dialog = next((e for e in events if e["method"] == "Page.javascriptDialogOpening"
+                       and e.get("sessionId") == page.session), None)
+        if dialog:
+            events.remove(dialog)
+            asked = dialog["params"]["type"] == "beforeunload"
+            page.send("Page.handleJavaScriptDialog", accept=True)
+        if any(e["method"] == "Page.loadEventFired" and e.get("sessionId") == page.session for e in events):
+            break
+        if time.monotonic() > deadline:
+            raise TimeoutError("the page did not load again")
+        page.browser.send("Browser.getVersion")  # takes the events that came meanwhile
+        time.sleep(0.01)
+    editor.started()
+    return asked
+
+
+def add_file(page, path):
+    document = page.send("DOM.getDocument")["root"]["nodeId"]
+    node = page.send("DOM.querySelector", nodeId=document, selector="#add")["nodeId"]
+    page.evaluate("document.getElementById('message').textContent = ''")
+    page.send("DOM.setFileInputFiles", nodeId=node, files=[path])
+    return page.wait_for("document.getElementById('message').textContent", what="the page's answer to Add")
+
+
+def download(page, name, folder):
+    page.browser.drop_events("Browser.downloadProgress")
+    page.evaluate("[...document.querySelectorAll('#files li')].find(li => li.querySelector('.name')"
+                  ".textContent === %r).querySelector('button').click()" % name)
+    page.browser.wait_event("Browser.downloadProgress", match=lambda p: p["state"] in ("completed", "canceled"))
+    path = os.path.join(folder, name)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.unlink(path)
+    return data
+
+
+# ---- the tests ---------------------------------------------------------------
+
+def test_start_up(page, editor, checks, url):
+    page.navigate(url)
+    editor.started()
+    editor.screen_is_expected("start-up screen equals the core's")
+    box = editor.box
+    checks.check(box["columns"] == 640 and box["rows"] == 480, "canvas is 640 x 480", str(box))
+    # HiDPI: whole device pixels per screen pixel, the largest that fits.
+    page.send("Emulation.setDeviceMetricsOverride", width=1500, height=1100, deviceScaleFactor=2, mobile=False)
+    layout = page.wait_for("(() => { const c = document.getElementById('screen'), s = document.getElementById('stage');"
+                           " const r = c.getBoundingClientRect(); return r.width > 700 && {width: r.width * 2,"
+                           " height: r.height * 2, left: r.left * 2, top: r.top * 2, stageWidth: s.clientWidth * 2,"
+                           " stageHeight: s.clientHeight * 2, rendering: getComputedStyle(c).imageRendering}; })()")
+    scale = layout["width"] / 640
+    checks.check(scale == int(scale) and layout["height"] == 480 * scale and layout["left"] == int(layout["left"])
+                 and layout["top"] == int(layout["top"]), "HiDPI: the screen on whole device pixels", str(layout))
+    checks.check(640 * (scale + 1) > layout["stageWidth"] or 480 * (scale + 1) > layout["stageHeight"],
+                 "HiDPI: the largest whole scale that fits", str(layout))
+    checks.check(layout["rendering"] == "pixelated", "image-rendering is pixelated", layout["rendering"])
+    page.send("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    page.wait_for("document.getElementById('screen').getBoundingClientRect().width === 640")
+    editor.box = page.canvas_box()
+
+
+def test_editing(page, editor, checks):
+    pushed_before = page.evaluate("Module.device.pushedPixels")
+    editor.click(cell(3, 4))
+    pushed = page.evaluate("Module.device.pushedPixels") - pushed_before
+    checks.check(0 < pushed < 640 * 480 // 20, "a paint pushes only the tiles that changed",
+                 "%d pixels pushed" % pushed)
+    # A drag along a row, then a colour, a block and a painted cell there.
+    editor.move(cell(5, 6))
+    editor.press(cell(5, 6))
+    for c in range(6, 10):
+        editor.move(cell(c, 6), held=True)
+    editor.release(cell(9, 6))
+    editor.click(swatch(4))
+    editor.click(cell(10, 10))
+    editor.click(thumbnail(2))
+    editor.click(cell(1, 1))
+    # A key while no prompt waits is dropped; then the red level of colour 4
+    # through the prompt, with Backspace mending and Tab ignored.
+    editor.type("9", prompt=False)
+    cursor = "document.getElementById('screen').style.cursor"
+    checks.check(page.evaluate(cursor) == "default", "the system pointer shows while the editor shows it")
+    editor.click(RED_BOX)
+    checks.check(page.evaluate(cursor) == "none", "the system pointer is hidden while the editor hides it")
+    editor.type(["5", "Backspace", "4", "Tab", "0", "Enter"])
+    checks.check(page.evaluate("document.activeElement === document.getElementById('screen')"),
+                 "Tab at a prompt keeps the focus on the canvas")
+    editor.move(RESTING)
+    checks.check(page.evaluate(cursor) == "default", "the system pointer shows again after the prompt")
+    editor.screen_is_expected("paint, drag, colour, block and level equal the core's")
+
+
+def test_save_reload_load(page, editor, checks):
+    # The arrow key reaches the prompt as 0 and then its scan code 72 ("H").
+    editor.file_command(SAVE_FILE, ["a", "r", "t", "ArrowUp"])
+    editor.screen_is_expected("SAVE shows the name as the core does")
+    stored = in_storage(page, "ARTH.BLK")
+    checks.check(stored == editor.core_file("ARTH.BLK"), "the saved file is in IndexedDB, the core's bytes",
+                 "IndexedDB has %s" % (None if stored is None else "%d bytes" % len(stored)))
+    checks.check("ARTH.BLK" in listed_files(page), "the page lists ARTH.BLK", str(listed_files(page)))
+    asked = reload(page, editor)
+    checks.check(asked, "reloading while the editor runs asks \"leave this page?\"")
+    editor.screen_is_expected("after the reload the start-up screen again")
+    editor.file_command(LOAD_FILE, "arth")
+    editor.screen_is_expected("LOAD after the reload brings the work back")
+    # Saving over the file: the new bytes reach IndexedDB too.
+    editor.click(cell(20, 25))
+    editor.file_command(SAVE_FILE, "arth")
+    editor.screen_is_expected("SAVE over the file shows its name as the core does")
+    checks.check(in_storage(page, "ARTH.BLK") == editor.core_file("ARTH.BLK"),
+                 "the file saved over is in IndexedDB, the core's bytes")
+
+
+def test_add_and_download(page, editor, checks, work, screenshot):
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    page.browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    picture = block_file()
+    source = os.path.join(work, "forest.blk")
+    with open(source, "wb") as f:
+        f.write(picture)
+    answer = add_file(page, source)
+    checks.check(answer == "FOREST.BLK added.", "Add copies forest.blk in as FOREST.BLK", answer)
+    checks.check(in_storage(page, "FOREST.BLK") == picture, "the added file is in IndexedDB byte for byte")
+    shutil.copy(source, os.path.join(editor.folder, "FOREST.BLK"))
+    editor.file_command(LOAD_FILE, "forest")
+    editor.screen_is_expected("LOAD of the added file equals the core's")
+    editor.file_command(SAVE_FILE, "copy")
+    editor.page.wait_for("[...document.querySelectorAll('#files .name')].some(e => e.textContent === 'COPY.BLK')")
+    checks.check(download(page, "FOREST.BLK", downloads) == picture, "Download gives the added file byte for byte")
+    checks.check(download(page, "COPY.BLK", downloads) == picture,
+                 "Download of the editor's save of it gives the same bytes")
+    take_screenshot(page, editor, screenshot, work)
+
+    before = listed_files(page)
+    refused = [("toolongname.blk", 100), ("notes.txt", 100), ("a-b.blk", 100), ("big.blk", 1024 * 1024 + 1)]
+    for name, size in refused:
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(bytes(size))
+        answer = add_file(page, path)
+        refused_class = page.evaluate("document.getElementById('message').className")
+        checks.check(refused_class == "refused" and name in answer and "not added" in answer,
+                     "Add refuses %s" % name, answer)
+    checks.check(listed_files(page) == before, "refused files are not in the folder", str(listed_files(page)))
+
+
+def test_drag_leaving_canvas(page, editor, checks):
+    editor.click(swatch(14))
+    editor.move(cell(12, 2))
+    editor.press(cell(12, 2))
+    editor.move(cell(12, 1), held=True)
+    editor.move(cell(12, 0), held=True)
+    box = editor.box
+    above = box["top"] - 40
+    # Out over the top edge and along it, then over the page beside the canvas.
+    editor.move_outside(box["left"] + 145, above, True)
+    editor.move_outside(box["left"] + 165, above, True)
+    editor.move_outside(box["left"] - 30, box["top"] + 15, True)
+    # Back in with the button still held: painting goes on.
+    editor.move(cell(16, 1), held=True)
+    editor.move(cell(17, 1), held=True)
+    editor.move_outside(box["left"] + 175, above, True)
+    editor.release_outside(box["left"] + 175, above)
+    editor.move(cell(20, 20))
+    editor.move(cell(21, 20))
+    editor.screen_is_expected("a drag that leaves the canvas and comes back equals the core's")
+    width, height, rgb = page.canvas_rgb()
+
+    def colour(at):
+        i = (at[1] * width + at[0]) * 3
+        return tuple(rgb[i:i + 3])
+    painted = colour(cell(12, 2))
+    checks.check(colour(cell(12, 0)) == painted and colour(cell(17, 1)) == painted,
+                 "painted inside on both sides of the excursion")
+    checks.check(colour(cell(14, 0)) != painted and colour(cell(0, 1)) != painted,
+                 "nothing painted at the edge while outside")
+    checks.check(colour(cell(21, 20)) != painted, "the release outside the canvas was seen")
+
+
+def test_quit(page, editor, checks):
+    editor.click(QUIT)
+    editor.type(["y"])
+    page.wait_for("Module.device.ended")
+    editor.screen_is_expected("Quit shows the farewell screen as the core draws it")
+    checks.check(page.evaluate("!document.getElementById('ended').hidden"), "the page offers to start again")
+    asked = reload(page, editor)
+    checks.check(not asked, "after Quit, leaving the page asks nothing")
+    # Start again through the page's button: a new editor, the files kept.
+    editor.click(QUIT)
+    editor.type(["Y"])
+    page.wait_for("Module.device.ended")
+    page.browser.drop_events("Page.loadEventFired")
+    page.evaluate("document.getElementById('restart').click()")
+    page.wait_event("Page.loadEventFired")
+    editor.started()
+    editor.screen_is_expected("Start the editor again gives the start-up screen")
+    checks.check({"ARTH.BLK", "COPY.BLK", "FOREST.BLK"} <= set(listed_files(page)),
+                 "the saved files are kept across starts", str(listed_files(page)))
+
+
+def test_no_display(browser, checks, url):
+    # The page's own check, and the editor's when only its canvas has no
+    # context: it ends with its message and status 1, and the page shows it.
+    cases = [("WebAssembly", "cannot run", "delete window.WebAssembly;"),
+             ("canvas", "cannot run", "HTMLCanvasElement.prototype.getContext = function () { return null; };"),
+             ("the editor's display", "VGA required to run Tamsel",
+              "const getContext = HTMLCanvasElement.prototype.getContext;"
+              " HTMLCanvasElement.prototype.getContext = function () {"
+              " return this.id === 'screen' ? null : getContext.apply(this, arguments); };")]
+    for missing, said, script in cases:
+        page = browser.new_page()
+        page.send("Page.addScriptToEvaluateOnNewDocument", source=script)
+        page.navigate(url)
+        text = page.wait_for("(() => { const p = document.getElementById('problem');"
+                             " return !p.hidden && p.textContent; })()", what="the page's message")
+        checks.check(said in text and (missing in text or said != "cannot run"),
+                     "without %s the page says so" % missing, text)
+        browser.send("Target.closeTarget", targetId=page.target)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the built page: index.html, tamsel.js, tamsel.wasm")
+    parser.add_argument("--screens", required=True, help="the expected_screen program of a host build")
+    parser.add_argument("--screenshot", help="also write a picture of the page here (PNG)")
+    args = parser.parse_args()
+    for name in ("index.html", "tamsel.js", "tamsel.wasm"):
+        if not os.path.exists(os.path.join(args.site, name)):
+            print("web tests: %s/%s is missing: run make web" % (args.site, name))
+            return 1
+
+    work = tempfile.mkdtemp(prefix="tamsel-web.")
+    core_folder = os.path.join(work, "core")
+    os.makedirs(core_folder)
+    checks = Checks()
+    server = Server(args.site)
+    browser = Browser()
+    try:
+        page = browser.new_page()
+        editor = Editor(page, checks, os.path.abspath(args.screens), core_folder, work)
+        tests = [
+            ("start-up", lambda: test_start_up(page, editor, checks, server.url)),
+            ("editing", lambda: test_editing(page, editor, checks)),
+            ("save, reload, load", lambda: test_save_reload_load(page, editor, checks)),
+            ("add and download", lambda: test_add_and_download(page, editor, checks, work, args.screenshot)),
+            ("drag leaving the canvas", lambda: test_drag_leaving_canvas(page, editor, checks)),
+            ("quit", lambda: test_quit(page, editor, checks)),
+            ("no WebAssembly, no canvas", lambda: test_no_display(browser, checks, server.url)),
+        ]
+        for name, run in tests:
+            try:
+                run()
+            except Exception as error:  # one broken step fails its test, not the rest
+                checks.check(False, name, "%s: %s" % (type(error).__name__, error))
+    finally:
+        browser.close()
+        server.close()
+    print("%d passed, %d failed" % (checks.passed, checks.failed))
+    if checks.failed:
+        print("web tests: pictures and files kept in " + work)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+def take_screenshot(page, editor, path, work):
+    """The page as a user sees it, for the README."""
+    page.send("Emulation.setDeviceMetricsOverride", width=1000, height=560, deviceScaleFactor=1, mobile=False)
+    page.wait_for("document.getElementById('screen').getBoundingClientRect().width === 640")
+    shot = base64.b64decode(page.send("Page.captureScreenshot", format="png")["data"])
+    page.send("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    page.wait_for("document.getElementById('screen').getBoundingClientRect().width === 640")
+    with open(path or os.path.join(work, "page.png"), "wb") as f:
+        f.write(shot)
+    editor.box = page.canvas_box()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
