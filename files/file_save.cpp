@@ -124,14 +124,17 @@ static Outcome replace_by_rename(const char* target, const struct stat* existing
         ::unlink(temporary);
         return outcome;
     }
-    // Make the rename itself durable; a folder that cannot be synced does
-    // not undo a save that has already replaced the file.
+    // Make the rename itself durable. A folder that cannot be opened or that
+    // does not take a sync (EINVAL, EROFS) leaves the save as it is; a sync
+    // that fails with an error of the disk means the rename may not be on
+    // it, and the save is not reported as done.
     char folder_name[PathSize];
     folder_of(target, folder_name);
     int folder_fd = ::open(folder_name, O_RDONLY | O_DIRECTORY);
     if (folder_fd >= 0) {
-        ::fsync(folder_fd);
+        bool lost = sync_file(folder_fd) != 0 && errno != EINVAL && errno != EROFS;
         ::close(folder_fd);
+        if (lost) return Outcome::Failed;
     }
     return Outcome::Saved;
 }

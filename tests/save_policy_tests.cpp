@@ -319,6 +319,8 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
 int proceed_pipe[2], held_pipe[2];
 
 int fsync_that_waits(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return ::fsync(fd); // the folder, after the rename
     char byte = 1;
     (void)!write(held_pipe[1], &byte, 1);
     (void)!read(proceed_pipe[0], &byte, 1);
@@ -387,6 +389,27 @@ TEST(SaveAndSignals, ASignalDuringASaveActsOnceTheSaveHasFinished) {
         EXPECT_EQ(folder_entries(), names) << "no temporary file left";
         for (int fd : {proceed_pipe[0], proceed_pipe[1], held_pipe[0], held_pipe[1]}) close(fd);
     }
+}
+
+// A folder whose sync fails with a disk error, as the browser's storage does
+// when it refuses: the rename may not have reached the disk.
+int folder_sync_fails(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+TEST(SaveAndFolderSync, ARenameThatCannotBeMadeDurableIsNotReportedAsSaved) {
+    TempFolder folder;
+    std::vector<uint8_t> contents = image_with(NewMarker);
+    set_file_syncer(folder_sync_fails);
+    bool saved = save_file_contents("S.BLK", contents.data(), contents.size());
+    set_file_syncer(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"S.BLK"}) << "no temporary file left";
 }
 
 } // namespace
