@@ -64,6 +64,8 @@ expected_files() {
 644 share/doc/tamsel/copyright
 644 share/doc/tamsel/changelog.gz
 644 share/doc/tamsel/docs/screenshot.png
+644 share/doc/tamsel/docs/sheet.png
+644 share/doc/tamsel/docs/web-page.png
 LIST
     if [ "$with_converter" -eq 1 ]; then
         echo "755 bin/tamsel-blk"
