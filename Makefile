@@ -69,17 +69,14 @@ $(ASAN_BUILD)/CMakeCache.txt:
 # program with a status the window tests see. The idle CPU test measures
 # the instrumented build's overhead rather than the program, so it is left
 # to the normal build.
-ASAN_WINDOW_TESTS = no_display start_up paint colour_level save load load_at_start quit close_request \
-	resize_while_painting pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save \
-	arrow_key_at_quit ctrl_c farewell_on_a_terminal farewell_to_a_closed_pipe border_click \
-	drag_out_and_back double_close motion_flood
+ASAN_WINDOW_SKIP = --skip idle_cpu
 
 sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
-	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_TESTS)
+	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
 
 window-tests: build
 	./tests/window/run_window_tests.sh $(BUILD)/tamsel

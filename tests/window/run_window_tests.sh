@@ -4,8 +4,9 @@
 # xdotool (real XTEST input), reads the window back with ImageMagick's
 # `import` and checks pixels, files, standard output and exit status.
 #
-# usage: run_window_tests.sh PATH/TO/tamsel [TEST...]
-# Runs every test, or only the tests named (e.g. "save close_during_prompt").
+# usage: run_window_tests.sh PATH/TO/tamsel [--skip TEST]... [TEST...]
+# Runs every test, or only the tests named (e.g. "save close_during_prompt"),
+# leaving out those given with --skip.
 # send_close_request and send_motion_flood must sit next to the binary (the
 # build puts them there).
 # Exits 0 when every test passes. On a failure the work folder (screenshots
@@ -13,11 +14,16 @@
 set -u
 
 if [ $# -lt 1 ]; then
-    echo "usage: $0 PATH/TO/tamsel [TEST...]" >&2
+    echo "usage: $0 PATH/TO/tamsel [--skip TEST]... [TEST...]" >&2
     exit 2
 fi
 binary=$(realpath "$1")
 shift
+skipped_tests=()
+while [ "${1:-}" = --skip ] && [ $# -ge 2 ]; do
+    skipped_tests+=("$2")
+    shift 2
+done
 chosen_tests=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 close_tool=$(dirname "$binary")/send_close_request
@@ -1098,13 +1104,14 @@ all_tests=(no_display start_up paint colour_level save load load_at_start quit c
     arrow_key_at_quit ctrl_c farewell_on_a_terminal farewell_to_a_closed_pipe border_click drag_out_and_back
     double_close motion_flood)
 [ ${#chosen_tests[@]} -gt 0 ] || chosen_tests=("${all_tests[@]}")
-for name in "${chosen_tests[@]}"; do
+for name in "${chosen_tests[@]}" "${skipped_tests[@]}"; do
     if ! declare -F "test_$name" >/dev/null; then
         echo "window tests: no test named $name" >&2
         exit 2
     fi
 done
 for name in "${chosen_tests[@]}"; do
+    case " ${skipped_tests[*]} " in *" $name "*) echo "$name: skipped"; continue ;; esac
     run_test "$name"
 done
 
