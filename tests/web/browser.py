@@ -220,6 +220,19 @@ class Page:
                              " return {left: r.left, top: r.top, width: r.width, height: r.height,"
                              " columns: c.width, rows: c.height}; })()")
 
+    def settled_box(self, width_css, timeout=30):
+        """The canvas's box once the page has laid it out for the current
+        viewport: `width_css` wide and centred in the stage. The page lays
+        the canvas out from a ResizeObserver, which runs at the next frame
+        after a viewport change, so a box read at once may be the old one."""
+        self.wait_for("(() => { const c = document.getElementById('screen'), s = document.getElementById('stage');"
+                      " const r = c.getBoundingClientRect(), t = s.getBoundingClientRect();"
+                      " const centred = (outer, inner, at) => Math.abs(at - Math.max(0, (outer - inner) / 2)) <= 1;"
+                      " return r.width === %d && centred(t.width, r.width, r.left - t.left)"
+                      " && centred(t.height, r.height, r.top - t.top); })()" % width_css,
+                      timeout, "the canvas to be laid out again")
+        return self.canvas_box()
+
     def canvas_rgb(self):
         """The canvas's pixels: (width, height, RGB bytes)."""
         value = self.evaluate("""(() => {

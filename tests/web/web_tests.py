@@ -299,8 +299,7 @@ def test_start_up(page, editor, checks, url):
                  "HiDPI: the largest whole scale that fits", str(layout))
     checks.check(layout["rendering"] == "pixelated", "image-rendering is pixelated", layout["rendering"])
     page.send("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
-    page.wait_for("document.getElementById('screen').getBoundingClientRect().width === 640")
-    editor.box = page.canvas_box()
+    editor.box = page.settled_box(640)
 
 
 def test_editing(page, editor, checks):
@@ -511,13 +510,12 @@ def main():
 def take_screenshot(page, editor, path, work):
     """The page as a user sees it, for the README."""
     page.send("Emulation.setDeviceMetricsOverride", width=1000, height=560, deviceScaleFactor=1, mobile=False)
-    page.wait_for("document.getElementById('screen').getBoundingClientRect().width === 640")
+    page.settled_box(640)
     shot = base64.b64decode(page.send("Page.captureScreenshot", format="png")["data"])
     page.send("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
-    page.wait_for("document.getElementById('screen').getBoundingClientRect().width === 640")
+    editor.box = page.settled_box(640)
     with open(path or os.path.join(work, "page.png"), "wb") as f:
         f.write(shot)
-    editor.box = page.canvas_box()
 
 
 if __name__ == "__main__":
