@@ -48,6 +48,10 @@ void surface_reset() {
     surface.dirty = NothingDirty;
 }
 
+DirtyRect area_to_present(bool everything) {
+    return everything ? DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1} : surface.dirty;
+}
+
 void surface_mark_presented() {
     surface.dirty = NothingDirty;
     surface.palette_changed = false;

@@ -53,6 +53,11 @@ extern Surface surface;
 // Rows of the text grid in the current mode (30 in graphics, 25 in text mode).
 int16_t text_rows();
 
+// What a backend's present has to show: the area changed since the last
+// present, or the whole screen when `everything` (a palette change, a lost
+// picture). Always on the screen; x1 > x2 when nothing is to be shown.
+DirtyRect area_to_present(bool everything);
+
 // Forgets what has changed; the backend calls it once it has shown everything.
 void surface_mark_presented();
 

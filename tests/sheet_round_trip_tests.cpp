@@ -11,6 +11,7 @@
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "files/block_sheet.h"
+#include "tamsel-blk/file_io.h"
 #include "tamsel-blk/sheet_conversion.h"
 
 namespace {
@@ -20,12 +21,6 @@ struct BlockFile {
     BlockBank bank;
     Palette colours;
 };
-
-std::vector<uint8_t> image_of(const BlockBank& bank, const Palette& colours) {
-    std::vector<uint8_t> image(BlockFileSize);
-    encode_block_image(bank, colours, image.data());
-    return image;
-}
 
 // Export to PNG bytes, read them back and import into an empty file.
 bool round_trip(const BlockFile& file, const SheetShape& shape, int block, std::vector<uint8_t>& image,
@@ -53,7 +48,7 @@ bool round_trip(const BlockFile& file, const SheetShape& shape, int block, std::
         for (int b = 0; b < BlocksInBank; ++b)
             if (b != block) bank.blocks[b] = file.bank.blocks[b];
     }
-    image = image_of(bank, colours);
+    image = block_file_bytes(bank, colours);
     return true;
 }
 
@@ -111,7 +106,7 @@ std::vector<SheetShape> shapes_to_try() {
 TEST(SheetRoundTrip, TableOfFilesInEveryShape) {
     int trips = 0;
     for (const BlockFile& file : table_of_files()) {
-        std::vector<uint8_t> original = image_of(file.bank, file.colours);
+        std::vector<uint8_t> original = block_file_bytes(file.bank, file.colours);
         for (const SheetShape& shape : shapes_to_try()) {
             for (int block = 0; block < (shape.blocks == 1 ? BlocksInBank : 1); ++block) {
                 if (shape.blocks == 1 && shape.scale == MaxSheetScale && block != 5) continue; // one large is enough
@@ -147,7 +142,7 @@ TEST(SheetRoundTrip, RandomFiles) {
         std::vector<uint8_t> back;
         std::string error;
         ASSERT_TRUE(round_trip(file, shape, block, back, error)) << file.name << ", " << describe_sheet(shape) << ": " << error;
-        long at = first_difference(image_of(file.bank, file.colours), back);
+        long at = first_difference(block_file_bytes(file.bank, file.colours), back);
         ASSERT_EQ(at, -1) << file.name << ", " << describe_sheet(shape) << ": first difference at byte " << at;
     }
 }

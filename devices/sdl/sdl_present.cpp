@@ -14,7 +14,6 @@
 #include "devices/sdl/sdl_timing.h"
 #include "devices/surface.h"
 
-static DirtyRect whole_screen() { return {0, 0, ScreenWidth - 1, ScreenHeight - 1}; }
 
 // The window pixels that screen area `area` covers, inside a w x h window.
 static SDL_Rect window_rect(DirtyRect area, int w, int h) {
@@ -34,7 +33,7 @@ static bool present_framebuffer(DirtyRect area, bool full) {
     DirtyRect changed[MaxChangedRects];
     int count = 1;
     if (full)
-        changed[0] = whole_screen();
+        changed[0] = area; // the whole screen
     else
         count = shown_changes(area, changed);
     if (count == 0) {
@@ -123,15 +122,11 @@ void platform_present() {
         return;
     }
     bool full = sdl.repaint_all || surface.palette_changed;
-    DirtyRect area = full ? whole_screen() : surface.dirty;
+    DirtyRect area = area_to_present(full);
     if (area.x1 > area.x2 || area.y1 > area.y2) {
         timing_present_ended(area);
         return;
     }
-    area.x1 = std::max<int16_t>(area.x1, 0);
-    area.y1 = std::max<int16_t>(area.y1, 0);
-    area.x2 = std::min<int16_t>(area.x2, ScreenWidth - 1);
-    area.y2 = std::min<int16_t>(area.y2, ScreenHeight - 1);
 
     sdl.repaint_all = !(sdl.renderer ? present_renderer(area) : present_framebuffer(area, full));
     surface_mark_presented();

@@ -6,7 +6,6 @@
 // shows the 80 x 25 text screen instead, at 640 x 400.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "devices/frame.h"
@@ -118,18 +117,13 @@ void platform_present() {
         return;
 
     bool full = web.repaint_all || surface.palette_changed;
+    DirtyRect area = area_to_present(full);
     DirtyRect changed[MaxChangedRects];
     int count = 0;
-    if (full) {
-        changed[count++] = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
-    } else if (surface.dirty.x1 <= surface.dirty.x2 && surface.dirty.y1 <= surface.dirty.y2) {
-        DirtyRect area = surface.dirty;
-        area.x1 = std::max<int16_t>(area.x1, 0);
-        area.y1 = std::max<int16_t>(area.y1, 0);
-        area.x2 = std::min<int16_t>(area.x2, ScreenWidth - 1);
-        area.y2 = std::min<int16_t>(area.y2, ScreenHeight - 1);
+    if (full)
+        changed[count++] = area;
+    else if (area.x1 <= area.x2 && area.y1 <= area.y2)
         count = shown_changes(area, changed);
-    }
 
     uint32_t xrgb[PaletteSize], colours[PaletteSize];
     frame_colours(surface, xrgb);
