@@ -5,19 +5,19 @@
 #include <climits>
 
 enum CommandLineOutcome {
-    StartEditor,      // start the editor (in `folder`, loading `file` when set)
-    ShowHelp,         // print the help on standard output, status 0
-    ShowVersion,      // print the version on standard output, status 0
-    RefuseArguments,  // print `message` on standard error, status 2
+    StartEditor,     // start the editor (in `folder`, loading `file` when set)
+    ShowHelp,        // print the help on standard output, status 0
+    ShowVersion,     // print the version on standard output, status 0
+    RefuseArguments, // print `message` on standard error, status 2
 };
 
 constexpr int RefusedStatus = 2;
 
 struct CommandLine {
     CommandLineOutcome outcome;
-    char folder[PATH_MAX];  // the folder to start in; empty: the current folder
-    char file[PATH_MAX];    // the block file to load at start-up, its name in `folder` as it
-                            // stands there; empty: none
+    char folder[PATH_MAX];        // the folder to start in; empty: the current folder
+    char file[PATH_MAX];          // the block file to load at start-up, its name in `folder` as it
+                                  // stands there; empty: none
     char message[PATH_MAX + 512]; // why the arguments were refused, ending in a newline
 };
 

@@ -10,13 +10,9 @@
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 
-static void outline(const PixelRect& rect) {
-    draw_rectangle(OutlineShape, rect.x1, rect.y1, rect.x2, rect.y2);
-}
+static void outline(const PixelRect& rect) { draw_rectangle(OutlineShape, rect.x1, rect.y1, rect.x2, rect.y2); }
 
-static void fill(const PixelRect& rect) {
-    draw_rectangle(FilledShape, rect.x1, rect.y1, rect.x2, rect.y2);
-}
+static void fill(const PixelRect& rect) { draw_rectangle(FilledShape, rect.x1, rect.y1, rect.x2, rect.y2); }
 
 static void text_at(const TextPosition& at, const char* text) {
     set_text_position(at.row, at.column);
@@ -109,7 +105,6 @@ void init_screen() {
 void run_editor(const char* block_file) {
     init_screen();
     if (block_file) load_named_file(block_file);
-    while (handle_event() != 0) {
-    }
+    while (handle_event() != 0) {}
     show_exit_screen();
 }

@@ -18,7 +18,8 @@ BlockBank patterned_bank() {
     BlockBank bank;
     for (int b = 0; b < BlocksInBank; ++b)
         for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) bank.blocks[b].cells[BlockSide * c + r] = int16_t((b * 3 + c / 3 + r / 5) % 16);
+            for (int r = 0; r < BlockSide; ++r)
+                bank.blocks[b].cells[BlockSide * c + r] = int16_t((b * 3 + c / 3 + r / 5) % 16);
     return bank;
 }
 
@@ -52,7 +53,7 @@ void BM_ImportSheet(benchmark::State& state) {
         std::fclose(in);
         BlockBank into = {};
         Palette colours = default_palette;
-        ImportChoices choices;  // by colour from the palette kept: the slower path
+        ImportChoices choices; // by colour from the palette kept: the slower path
         ImportResult result;
         if (!read || !import_picture(picture, choices, into, colours, result)) state.SkipWithError("import failed");
         benchmark::DoNotOptimize(into.blocks[7].cells[899]);

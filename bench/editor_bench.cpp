@@ -14,8 +14,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "blocks/layout.h"
 #include "app/startup_screen.h"
+#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "blocks/views.h"
 #include "devices/display.h"
@@ -122,7 +122,7 @@ static void BM_PickBlockThroughPoll(benchmark::State& state) {
     poll_in_batches(state, [](size_t i) {
         int b = int(i % 2);
         return PollPointer{int16_t(ThumbnailLeft + BlockSide / 2),
-                             int16_t(ThumbnailTop + BlockFramePitch * b + BlockSide / 2), true};
+                           int16_t(ThumbnailTop + BlockFramePitch * b + BlockSide / 2), true};
     });
     // The last poll picked block (iterations - 1) % 2.
     if (editor.current_block != int16_t((state.iterations() - 1) % 2))
@@ -252,8 +252,8 @@ constexpr int MaxScale = 3;
 static uint32_t framebuffer[ScreenHeight * MaxScale][ScreenWidth * MaxScale];
 
 static FrameTarget whole_window(int scale) {
-    return FrameTarget{&framebuffer[0][0], ScreenWidth * MaxScale, ScreenWidth * scale, ScreenHeight * scale,
-                       scale, 0, 0};
+    return FrameTarget{
+        &framebuffer[0][0], ScreenWidth * MaxScale, ScreenWidth * scale, ScreenHeight * scale, scale, 0, 0};
 }
 
 // The whole 640 x 480 surface at a window scale of 1, 2 or 3.

@@ -27,9 +27,9 @@ constexpr int16_t BrightRed = 12;
 constexpr int16_t WhiteColour = 15;
 
 // ---- EditGrid: 30 x 30 cells of 9 x 9 pixels between grid lines ------------
-constexpr int16_t GridCells = 30;        // cells per side
-constexpr int16_t GridPitch = 10;        // pixels from one grid line to the next
-constexpr int16_t GridExtent = 300;      // the last grid line, x = 300 and y = 300
+constexpr int16_t GridCells = 30;   // cells per side
+constexpr int16_t GridPitch = 10;   // pixels from one grid line to the next
+constexpr int16_t GridExtent = 300; // the last grid line, x = 300 and y = 300
 constexpr int16_t GridLineColour = GreyColour;
 // Cell (c, r) fills (10c + 1, 10r + 1)-(10c + 9, 10r + 9).
 constexpr int16_t CellInset = 1;
@@ -75,16 +75,16 @@ constexpr const char* QuitText = "   QUIT    ";
 constexpr int16_t BlockCount = 8;
 constexpr int16_t BlockFrameLeft = 310;
 constexpr int16_t BlockFrameRight = 341;
-constexpr int16_t BlockFrameTop = 30;    // frame k: top 30 + 31k, bottom 61 + 31k
+constexpr int16_t BlockFrameTop = 30; // frame k: top 30 + 31k, bottom 61 + 31k
 constexpr int16_t BlockFramePitch = 31;
 constexpr int16_t BlockFrameColour = GreyColour;
-constexpr int16_t ThumbnailLeft = 311;   // thumbnail k: (311, 31 + 31k)-(340, 60 + 31k)
+constexpr int16_t ThumbnailLeft = 311; // thumbnail k: (311, 31 + 31k)-(340, 60 + 31k)
 constexpr int16_t ThumbnailTop = 31;
 constexpr PixelRect BlockMarkerStrip = {352, 30, 362, 279};
 constexpr int16_t BlockMarkerLeft = 352; // dot k: (352, 41 + 31k)-(362, 51 + 31k)
 constexpr int16_t BlockMarkerRight = 362;
 constexpr int16_t BlockMarkerTop = 41;
-constexpr int16_t BlockMarkerSize = 10;  // bottom = top + 10
+constexpr int16_t BlockMarkerSize = 10; // bottom = top + 10
 constexpr int16_t MarkerColour = RedColour;
 
 // ---- ComponentSliders ----------------------------------------------------------
@@ -98,7 +98,7 @@ constexpr PixelRect RedBox = {41, 302, 56, 316};
 constexpr PixelRect GreenBox = {41, 318, 56, 332};
 constexpr PixelRect BlueBox = {41, 334, 56, 348};
 constexpr PixelRect BarArea = {57, 301, 120, 348};
-constexpr int16_t BarLeft = 57;          // a bar covers level + 1 columns from here
+constexpr int16_t BarLeft = 57; // a bar covers level + 1 columns from here
 constexpr int16_t RedBarTop = 303, RedBarBottom = 315;
 constexpr int16_t GreenBarTop = 319, GreenBarBottom = 331;
 constexpr int16_t BlueBarTop = 335, BlueBarBottom = 347;
@@ -118,11 +118,11 @@ constexpr int16_t PromptRow = 19;
 
 // ---- ColourBar and ColourMarker ----------------------------------------------
 constexpr int16_t SwatchCount = 16;
-constexpr int16_t SwatchWidth = 40;      // swatch i outlined at (40i, 352)-(40i + 40, 430)
+constexpr int16_t SwatchWidth = 40; // swatch i outlined at (40i, 352)-(40i + 40, 430)
 constexpr int16_t ColourBarTop = 352;
 constexpr int16_t ColourBarBottom = 430;
 constexpr int16_t SwatchBorderColour = CyanColour;
-constexpr int16_t SwatchFillInsetX = 5;  // the fill starts at (40i + 5, 355)
+constexpr int16_t SwatchFillInsetX = 5; // the fill starts at (40i + 5, 355)
 constexpr int16_t SwatchFillY = 355;
 constexpr PixelRect ColourMarkerStrip = {0, 435, 639, 445};
 constexpr int16_t ColourMarkerInset = 15; // dot k: (40k + 15, 435)-(40k + 25, 445)

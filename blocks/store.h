@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr int BlockSide = 30;                      // cells per block side
+constexpr int BlockSide = 30; // cells per block side
 constexpr int CellsPerBlock = BlockSide * BlockSide;
 constexpr int BlocksInBank = 8;
 constexpr int PaletteEntries = 16;
@@ -32,17 +32,17 @@ struct Palette {
 };
 
 struct EditorState {
-    int16_t current_block;   // 0..7: the block that painting changes and the StatusRow names
-    int16_t current_colour;  // 0..15: the colour painting stores; the sliders show its entry
-    int16_t pointer_shown;   // 1 when the pointer was last shown, 0 when last hidden
-    char level_entry[3];     // the typed colour level, at most 2 characters
-    char name_entry[9];      // the typed file name without extension, at most 8 characters
-    char file_name[13];      // name_entry (or NONAME) with ".BLK": the file saved or loaded
+    int16_t current_block;  // 0..7: the block that painting changes and the StatusRow names
+    int16_t current_colour; // 0..15: the colour painting stores; the sliders show its entry
+    int16_t pointer_shown;  // 1 when the pointer was last shown, 0 when last hidden
+    char level_entry[3];    // the typed colour level, at most 2 characters
+    char name_entry[9];     // the typed file name without extension, at most 8 characters
+    char file_name[13];     // name_entry (or NONAME) with ".BLK": the file saved or loaded
 };
 
-extern BlockBank block_bank;   // the blocks being edited
-extern Palette palette;        // the palette the blocks are drawn in
-extern EditorState editor;     // the editor's current choices and entries
+extern BlockBank block_bank; // the blocks being edited
+extern Palette palette;      // the palette the blocks are drawn in
+extern EditorState editor;   // the editor's current choices and entries
 
 // The palette at program start.
 extern const Palette default_palette;

@@ -35,8 +35,8 @@ void draw_thumbnail(int16_t x, int16_t y, int16_t b) {
 void show_all_thumbnails() {
     for (int16_t k = 0; k < BlockCount; ++k) {
         set_colour(BlockFrameColour);
-        draw_rectangle(OutlineShape, BlockFrameLeft, int16_t(BlockFrameTop + BlockFramePitch * k),
-                       BlockFrameRight, int16_t(BlockFrameTop + BlockFramePitch * (k + 1)));
+        draw_rectangle(OutlineShape, BlockFrameLeft, int16_t(BlockFrameTop + BlockFramePitch * k), BlockFrameRight,
+                       int16_t(BlockFrameTop + BlockFramePitch * (k + 1)));
         draw_thumbnail(ThumbnailLeft, int16_t(ThumbnailTop + BlockFramePitch * k), k);
     }
 }
@@ -47,12 +47,10 @@ void show_block(int16_t b) {
     show_busy();
 
     set_colour(Black);
-    draw_rectangle(FilledShape, BlockMarkerStrip.x1, BlockMarkerStrip.y1, BlockMarkerStrip.x2,
-                   BlockMarkerStrip.y2);
+    draw_rectangle(FilledShape, BlockMarkerStrip.x1, BlockMarkerStrip.y1, BlockMarkerStrip.x2, BlockMarkerStrip.y2);
     set_colour(MarkerColour);
     int16_t marker_top = int16_t(BlockMarkerTop + BlockFramePitch * b);
-    draw_ellipse(FilledShape, BlockMarkerLeft, marker_top, BlockMarkerRight,
-                 int16_t(marker_top + BlockMarkerSize));
+    draw_ellipse(FilledShape, BlockMarkerLeft, marker_top, BlockMarkerRight, int16_t(marker_top + BlockMarkerSize));
 
     for (int c = 0; c < BlockSide; ++c)
         for (int r = 0; r < BlockSide; ++r) {

@@ -14,8 +14,8 @@
 constexpr int16_t GraphicsMode = 18;  // 640 x 480, 16 colours
 constexpr int16_t ColourTextMode = 3; // 80 columns, colour text
 
-constexpr int16_t OutlineShape = 2;   // draw_rectangle / draw_ellipse: 1-pixel outline
-constexpr int16_t FilledShape = 3;    // draw_rectangle / draw_ellipse: filled
+constexpr int16_t OutlineShape = 2; // draw_rectangle / draw_ellipse: 1-pixel outline
+constexpr int16_t FilledShape = 3;  // draw_rectangle / draw_ellipse: filled
 
 // Sets the graphics mode: screen cleared to colour 0, standard palette, text
 // position (1, 1), drawing and text colour 15. Returns the number of text rows

@@ -9,15 +9,12 @@
 #include <emmintrin.h>
 #endif
 
-uint8_t level_to_channel(uint8_t level)
-{
-    if (level >= MaxLevel)
-        return 255;
+uint8_t level_to_channel(uint8_t level) {
+    if (level >= MaxLevel) return 255;
     return static_cast<uint8_t>((level * 255 + MaxLevel / 2) / MaxLevel);
 }
 
-void frame_colours(const Surface& source, uint32_t colours[PaletteSize])
-{
+void frame_colours(const Surface& source, uint32_t colours[PaletteSize]) {
     for (int i = 0; i < PaletteSize; ++i) {
         uint32_t red = level_to_channel(source.levels[i][0]);
         uint32_t green = level_to_channel(source.levels[i][1]);
@@ -29,13 +26,11 @@ void frame_colours(const Surface& source, uint32_t colours[PaletteSize])
 // One screen row, screen columns first..last, as `scale` pixels each. The
 // common case (the squares lie wholly inside the framebuffer) gets a loop per
 // factor so that the compiler can keep it tight.
-static void expand_row(const uint8_t* row, int first, int last, const uint32_t colours[PaletteSize],
-                       uint32_t* out, int scale)
-{
+static void expand_row(const uint8_t* row, int first, int last, const uint32_t colours[PaletteSize], uint32_t* out,
+                       int scale) {
     switch (scale) {
     case 1:
-        for (int x = first; x <= last; ++x)
-            *out++ = colours[row[x] & 15];
+        for (int x = first; x <= last; ++x) *out++ = colours[row[x] & 15];
         break;
     case 2:
         for (int x = first; x <= last; ++x) {
@@ -57,8 +52,7 @@ static void expand_row(const uint8_t* row, int first, int last, const uint32_t c
     default:
         for (int x = first; x <= last; ++x) {
             uint32_t c = colours[row[x] & 15];
-            for (int i = 0; i < scale; ++i)
-                out[i] = c;
+            for (int i = 0; i < scale; ++i) out[i] = c;
             out += scale;
         }
         break;
@@ -78,8 +72,7 @@ constexpr int StreamingRowPixels = ScreenWidth * 16;
 
 // Copies `count` pixels to framebuffer memory with streaming stores where
 // the target allows them; the caller ends the run with stream_fence.
-static void stream_row(uint32_t* out, const uint32_t* in, int count)
-{
+static void stream_row(uint32_t* out, const uint32_t* in, int count) {
 #if defined(__SSE2__)
     while (count > 0 && (reinterpret_cast<uintptr_t>(out) & 15) != 0) {
         *out++ = *in++;
@@ -87,30 +80,26 @@ static void stream_row(uint32_t* out, const uint32_t* in, int count)
     }
     for (; count >= 4; count -= 4, out += 4, in += 4)
         _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-    while (count-- > 0)
-        *out++ = *in++;
+    while (count-- > 0) *out++ = *in++;
 #else
     std::memcpy(out, in, static_cast<size_t>(count) * sizeof(uint32_t));
 #endif
 }
 
 // Makes the streamed pixels visible to whoever reads the framebuffer next.
-static void stream_fence()
-{
+static void stream_fence() {
 #if defined(__SSE2__)
     _mm_sfence();
 #endif
 }
 
-void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area)
-{
+void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area) {
     const int scale = std::max(target.scale, 1);
 
     // Screen pixels asked for and on the screen.
     int x1 = std::max<int>(area.x1, 0), x2 = std::min<int>(area.x2, ScreenWidth - 1);
     int y1 = std::max<int>(area.y1, 0), y2 = std::min<int>(area.y2, ScreenHeight - 1);
-    if (x1 > x2 || y1 > y2)
-        return;
+    if (x1 > x2 || y1 > y2) return;
 
     // Framebuffer pixels they cover, inside the framebuffer (the window may be
     // smaller than the screen, with a negative offset).
@@ -118,8 +107,7 @@ void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect a
     int fx2 = std::min(target.offset_x + (x2 + 1) * scale, target.width) - 1;
     int fy1 = std::max(target.offset_y + y1 * scale, 0);
     int fy2 = std::min(target.offset_y + (y2 + 1) * scale, target.height) - 1;
-    if (fx1 > fx2 || fy1 > fy2)
-        return;
+    if (fx1 > fx2 || fy1 > fy2) return;
 
     // Screen columns and rows behind those framebuffer pixels.
     int sx1 = (fx1 - target.offset_x) / scale, sx2 = (fx2 - target.offset_x) / scale;
@@ -128,8 +116,7 @@ void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect a
     uint32_t colours[PaletteSize];
     frame_colours(source, colours);
 
-    const bool whole_squares = target.offset_x + sx1 * scale == fx1 &&
-                               target.offset_x + (sx2 + 1) * scale == fx2 + 1;
+    const bool whole_squares = target.offset_x + sx1 * scale == fx1 && target.offset_x + (sx2 + 1) * scale == fx2 + 1;
     const size_t row_bytes = static_cast<size_t>(fx2 - fx1 + 1) * sizeof(uint32_t);
 
     const int row_pixels = fx2 - fx1 + 1;
@@ -157,8 +144,7 @@ void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect a
             expand_row(row, sx1, sx2, colours, first, scale);
         } else {
             // Squares cut at the framebuffer's left or right edge.
-            for (int fx = fx1; fx <= fx2; ++fx)
-                first[fx - fx1] = colours[row[(fx - target.offset_x) / scale] & 15];
+            for (int fx = fx1; fx <= fx2; ++fx) first[fx - fx1] = colours[row[(fx - target.offset_x) / scale] & 15];
         }
 
         // The other rows of this screen row's squares are the same pixels.
@@ -167,8 +153,7 @@ void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect a
     }
 }
 
-void frame_convert_text(const Surface& source, const FrameTarget& target)
-{
+void frame_convert_text(const Surface& source, const FrameTarget& target) {
     const int scale = std::max(target.scale, 1);
     uint32_t colours[PaletteSize];
     frame_colours(source, colours);

@@ -9,10 +9,10 @@
 #include "devices/surface.h"
 
 struct FrameTarget {
-    uint32_t* pixels;  // top-left pixel of the framebuffer
-    int pitch;         // pixels from one framebuffer row to the next
-    int width, height; // framebuffer size in pixels
-    int scale;         // whole factor, at least 1
+    uint32_t* pixels;       // top-left pixel of the framebuffer
+    int pitch;              // pixels from one framebuffer row to the next
+    int width, height;      // framebuffer size in pixels
+    int scale;              // whole factor, at least 1
     int offset_x, offset_y; // where screen pixel (0, 0) lands
 };
 

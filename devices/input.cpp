@@ -10,7 +10,7 @@
 #include "devices/reset.h"
 #include "devices/surface.h"
 
-static int hide_count = 1;              // 0: shown; starts hidden
+static int hide_count = 1;                    // 0: shown; starts hidden
 static PointerSample latched = {0, 0, false}; // the state of the current poll
 
 void devices_reset() {

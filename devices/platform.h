@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct PointerSample {
-    int16_t x, y;  // 0..639, 0..479
-    bool left;     // left button held
+    int16_t x, y; // 0..639, 0..479
+    bool left;    // left button held
 };
 
 // Opens the window on the first call; false when no display can be used.

@@ -24,8 +24,7 @@ int shown_changes(DirtyRect area, DirtyRect* rects) {
         for (int y = y1; y <= y2; ++y) {
             const uint8_t* now = surface.pixels[y];
             const uint8_t* was = shown[y];
-            if (std::memcmp(now + area.x1, was + area.x1, area_bytes) == 0)
-                continue;
+            if (std::memcmp(now + area.x1, was + area.x1, area_bytes) == 0) continue;
             for (int t = first_tile; t <= last_tile; ++t) {
                 int x1 = std::max(t * TileSize, int(area.x1));
                 int x2 = std::min(t * TileSize + TileSize - 1, int(area.x2));
@@ -39,8 +38,7 @@ int shown_changes(DirtyRect area, DirtyRect* rects) {
         DirtyRect runs[TileColumns];
         int run_count = 0;
         for (int t = first_tile; t <= last_tile; ++t) {
-            if (bottom[t] < 0)
-                continue;
+            if (bottom[t] < 0) continue;
             DirtyRect run = {int16_t(std::max(t * TileSize, int(area.x1))), int16_t(top[t]), 0, int16_t(bottom[t])};
             while (t + 1 <= last_tile && bottom[t + 1] >= 0) {
                 ++t;
@@ -74,6 +72,5 @@ int shown_changes(DirtyRect area, DirtyRect* rects) {
 }
 
 void note_shown(DirtyRect r) {
-    for (int y = r.y1; y <= r.y2; ++y)
-        std::memcpy(&shown[y][r.x1], &surface.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
+    for (int y = r.y1; y <= r.y2; ++y) std::memcpy(&shown[y][r.x1], &surface.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
 }

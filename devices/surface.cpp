@@ -9,8 +9,8 @@
 #include "devices/surface.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +23,8 @@
 Surface surface;
 
 const uint8_t standard_palette[PaletteSize][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 };
 
 // print_text writes white on black on the graphics screen.
@@ -58,9 +56,7 @@ void surface_mark_presented() {
     surface.text_changed = false;
 }
 
-int16_t text_rows() {
-    return surface.mode == DisplayMode::Text ? TextModeRows : GraphicsTextRows;
-}
+int16_t text_rows() { return surface.mode == DisplayMode::Text ? TextModeRows : GraphicsTextRows; }
 
 // ---- change tracking ------------------------------------------------------
 
@@ -138,9 +134,7 @@ void display_text_mode(int16_t mode, int16_t rows) {
     surface.text_changed = true;
 }
 
-void set_colour(int16_t index) {
-    surface.draw_colour = (index < 0 || index >= PaletteSize) ? 15 : index;
-}
+void set_colour(int16_t index) { surface.draw_colour = (index < 0 || index >= PaletteSize) ? 15 : index; }
 
 void remap_palette(int16_t index, int32_t value) {
     if (index < 0 || index >= PaletteSize) return;
@@ -177,8 +171,14 @@ void line_to(int16_t x, int16_t y) {
             plot(x0, y0, colour);
             if (x0 == x && y0 == y) break;
             int e2 = 2 * error;
-            if (e2 >= dy) { error += dy; x0 += sx; }
-            if (e2 <= dx) { error += dx; y0 += sy; }
+            if (e2 >= dy) {
+                error += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                error += dx;
+                y0 += sy;
+            }
         }
     }
     surface.pen_x = x;
@@ -240,8 +240,7 @@ void draw_ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y
     // from the centre cannot leak.
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
-            if (inside(x, y) &&
-                (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
+            if (inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
                 plot(x, y, colour);
     if (control == FilledShape) flood_fill(int16_t(centre2_x / 2), int16_t(centre2_y / 2), colour);
 }
@@ -266,9 +265,7 @@ void flood_fill(int16_t x, int16_t y, int16_t boundary_colour) {
         fill_number = 1;
     }
     const uint32_t mark = fill_number;
-    auto fillable = [&](int px, int py) {
-        return fill_visited[py][px] != mark && surface.pixels[py][px] != boundary;
-    };
+    auto fillable = [&](int px, int py) { return fill_visited[py][px] != mark && surface.pixels[py][px] != boundary; };
     size_t depth = 0;
     fill_stack[depth++] = uint32_t(y) * ScreenWidth + uint32_t(x);
     while (depth > 0) {
@@ -307,15 +304,13 @@ void set_text_colour(int16_t colour) { surface.text_colour = colour; }
 
 static void scroll_up() {
     if (surface.mode == DisplayMode::Text) {
-        std::memmove(surface.text_cells[0], surface.text_cells[1],
-                     sizeof(TextCell) * TextColumns * (TextModeRows - 1));
+        std::memmove(surface.text_cells[0], surface.text_cells[1], sizeof(TextCell) * TextColumns * (TextModeRows - 1));
         for (auto& cell : surface.text_cells[TextModeRows - 1]) cell = {' ', ClearedTextColour};
         surface.text_changed = true;
     } else {
         std::memmove(surface.pixels[0], surface.pixels[GlyphHeight],
                      sizeof surface.pixels - sizeof surface.pixels[0] * GlyphHeight);
-        std::memset(surface.pixels[ScreenHeight - GlyphHeight], 0,
-                    sizeof surface.pixels[0] * GlyphHeight);
+        std::memset(surface.pixels[ScreenHeight - GlyphHeight], 0, sizeof surface.pixels[0] * GlyphHeight);
         mark_dirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
     }
 }
@@ -342,8 +337,7 @@ static void put_cell(int row, int column, uint8_t character, uint8_t colour, boo
 
 // Teletype output at (row, column): both move on, wrapping past column 80 and
 // scrolling past the last row.
-static void teletype(int16_t& row, int16_t& column, const char* text, size_t length,
-                     uint8_t colour, bool keep_colour) {
+static void teletype(int16_t& row, int16_t& column, const char* text, size_t length, uint8_t colour, bool keep_colour) {
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = uint8_t(text[i]);
         if (c == '\n') {

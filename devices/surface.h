@@ -32,20 +32,20 @@ struct DirtyRect {
 };
 
 struct Surface {
-    DisplayMode mode;                         // what the display shows now
-    uint8_t pixels[ScreenHeight][ScreenWidth]; // graphics picture, colour indices 0..15
-    uint8_t levels[PaletteSize][3];           // display palette: red, green, blue 0..63
+    DisplayMode mode;                               // what the display shows now
+    uint8_t pixels[ScreenHeight][ScreenWidth];      // graphics picture, colour indices 0..15
+    uint8_t levels[PaletteSize][3];                 // display palette: red, green, blue 0..63
     TextCell text_cells[TextModeRows][TextColumns]; // the 80 x 25 text screen
 
-    int16_t draw_colour;   // colour of shapes
-    int16_t text_colour;   // colour of out_text
-    int16_t pen_x, pen_y;  // current position of move_to / line_to
+    int16_t draw_colour;               // colour of shapes
+    int16_t text_colour;               // colour of out_text
+    int16_t pen_x, pen_y;              // current position of move_to / line_to
     int16_t text_row, text_column;     // text position, 1-based
     int16_t cursor_row, cursor_column; // console cursor, 1-based
 
-    DirtyRect dirty;       // pixels changed since the backend last presented
-    bool palette_changed;  // a palette entry changed since the last present
-    bool text_changed;     // the text screen changed since the last present
+    DirtyRect dirty;      // pixels changed since the backend last presented
+    bool palette_changed; // a palette entry changed since the last present
+    bool text_changed;    // the text screen changed since the last present
 };
 
 extern Surface surface;

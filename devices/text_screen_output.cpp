@@ -7,21 +7,17 @@
 
 constexpr int MinimumRows = 13;
 
-static bool is_blank(uint8_t character) {
-    return character == 0 || character == ' ';
-}
+static bool is_blank(uint8_t character) { return character == 0 || character == ' '; }
 
 // Cells of a row up to its last non-blank one within the first `columns`.
 static int used_columns(int row, int columns = TextColumns) {
-    while (columns > 0 && is_blank(surface.text_cells[row][columns - 1].character))
-        --columns;
+    while (columns > 0 && is_blank(surface.text_cells[row][columns - 1].character)) --columns;
     return columns;
 }
 
 static int rows_to_write() {
     int rows = TextModeRows;
-    while (rows > MinimumRows && used_columns(rows - 1) == 0)
-        --rows;
+    while (rows > MinimumRows && used_columns(rows - 1) == 0) --rows;
     return rows;
 }
 
@@ -59,8 +55,7 @@ void write_text_screen(FILE* out, int terminal_columns) {
     int rows = rows_to_write();
     // The text mode's background is colour 0: black, whatever the
     // terminal's own background is.
-    if (coloured)
-        std::fputs("\x1b[2J\x1b[H\x1b[40m", out);
+    if (coloured) std::fputs("\x1b[2J\x1b[H\x1b[40m", out);
     int current_colour = -1; // none set yet
     for (int row = 0; row < rows; ++row) {
         int columns = used_columns(row, width);

@@ -38,9 +38,7 @@ void decode_block_image(const uint8_t* image, size_t length, BlockBank& bank, Pa
     }
 }
 
-static int16_t clamp_level(int16_t level) {
-    return level < 0 ? 0 : level > HighestLevel ? HighestLevel : level;
-}
+static int16_t clamp_level(int16_t level) { return level < 0 ? 0 : level > HighestLevel ? HighestLevel : level; }
 
 void clamp_palette_levels(Palette& colours) {
     for (PaletteEntry& entry : colours.entries) {

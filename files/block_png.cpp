@@ -15,7 +15,7 @@ struct Codec {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::string* error = nullptr;
-    char warning[128] = "";  // the last warning, which often says why an error follows
+    char warning[128] = ""; // the last warning, which often says why an error follows
 };
 
 void on_error(png_structp png, png_const_charp message) {
@@ -78,8 +78,9 @@ struct Header {
 
 // The chunks that cannot change the pixels read here; libpng skips them
 // without looking inside (some are compressed and could be large).
-const png_byte skipped_chunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
-                                  "sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt\0";
+const png_byte skipped_chunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+    "sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt\0";
 constexpr int skipped_chunk_count = 16;
 
 bool header_stage(Codec& codec, FILE* in, const PngLimits& limits, Header& header) {
@@ -98,8 +99,8 @@ bool header_stage(Codec& codec, FILE* in, const PngLimits& limits, Header& heade
     header.height = height;
     header.colour_type = colour_type;
     if (uint64_t(width) * height > limits.max_pixels) {
-        *codec.error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                       ", more than the " + std::to_string(limits.max_pixels) + " pixels read at most";
+        *codec.error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ", more than the " +
+                       std::to_string(limits.max_pixels) + " pixels read at most";
         return false;
     }
     header.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
@@ -134,8 +135,8 @@ bool pixel_stage(Codec& codec, png_bytepp rows) {
 
 } // namespace
 
-bool write_indexed_png(const uint8_t* pixels, uint32_t width, uint32_t height, const PngColour* palette,
-                       int colours, int significant_bits, std::vector<uint8_t>& out, std::string& error) {
+bool write_indexed_png(const uint8_t* pixels, uint32_t width, uint32_t height, const PngColour* palette, int colours,
+                       int significant_bits, std::vector<uint8_t>& out, std::string& error) {
     if (colours < 1 || colours > 16 || width == 0 || height == 0) {
         error = "nothing to write";
         return false;
@@ -150,8 +151,8 @@ bool write_indexed_png(const uint8_t* pixels, uint32_t width, uint32_t height, c
         return false;
     }
     codec.info = png_create_info_struct(codec.png);
-    bool written = codec.info && write_stage(codec, width, height, palette, colours, significant_bits,
-                                             rows.data(), &out);
+    bool written = codec.info &&
+                   write_stage(codec, width, height, palette, colours, significant_bits, rows.data(), &out);
     if (!codec.info) error = "out of memory";
     png_destroy_write_struct(&codec.png, &codec.info);
     return written;

@@ -17,8 +17,8 @@ struct PngColour {
 // The largest picture the reader takes. The size in the header is checked
 // against these before anything is allocated for the pixels.
 struct PngLimits {
-    uint32_t max_side;    // pixels, width or height
-    uint64_t max_pixels;  // width × height
+    uint32_t max_side;   // pixels, width or height
+    uint64_t max_pixels; // width × height
 };
 constexpr PngLimits DefaultPngLimits = {32768, uint64_t(1) << 25};
 
@@ -41,8 +41,8 @@ struct PngPicture {
 // `colours` is 1..16. When `significant_bits` is 1..7, an sBIT chunk says
 // that each of red, green and blue has that many significant bits.
 // Appends the file's bytes to `out`; false (with `error` set) on failure.
-bool write_indexed_png(const uint8_t* pixels, uint32_t width, uint32_t height, const PngColour* palette,
-                       int colours, int significant_bits, std::vector<uint8_t>& out, std::string& error);
+bool write_indexed_png(const uint8_t* pixels, uint32_t width, uint32_t height, const PngColour* palette, int colours,
+                       int significant_bits, std::vector<uint8_t>& out, std::string& error);
 
 // Reads one PNG picture from `in`. False, with `error` saying what is wrong,
 // for anything that is not a PNG libpng can read in full, or that is larger

@@ -92,7 +92,8 @@ int sheet_shapes_of_size(uint32_t width, uint32_t height, SheetShape shapes[4]) 
     if (w == h && w % side == 0) add(1, SheetLayout::Row, w / side, 0);
     if (h % side == 0) {
         int64_t scale = h / side, rest = w - BlocksInBank * side * scale;
-        if (rest >= 0 && rest % (BlocksInBank - 1) == 0) add(BlocksInBank, SheetLayout::Row, scale, rest / (BlocksInBank - 1));
+        if (rest >= 0 && rest % (BlocksInBank - 1) == 0)
+            add(BlocksInBank, SheetLayout::Row, scale, rest / (BlocksInBank - 1));
     }
     if (w % side == 0) {
         int64_t scale = w / side, rest = h - BlocksInBank * side * scale;

@@ -13,10 +13,10 @@
 enum class SheetLayout { Row, Column, Grid };
 
 struct SheetShape {
-    int blocks;          // 1 or BlocksInBank
-    SheetLayout layout;  // where the eight go; no meaning for one block
-    int scale;           // 1..MaxSheetScale
-    int gap;             // 0..MaxSheetGap
+    int blocks;         // 1 or BlocksInBank
+    SheetLayout layout; // where the eight go; no meaning for one block
+    int scale;          // 1..MaxSheetScale
+    int gap;            // 0..MaxSheetGap
 };
 
 constexpr int MaxSheetScale = 64;

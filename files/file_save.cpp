@@ -88,8 +88,7 @@ static bool give_owner(int fd, const struct stat& existing) {
 // The new contents written in full to a temporary file beside `target`,
 // synced, and renamed over it (or to it, when `existing` is null). The
 // temporary file never outlives this call.
-static Outcome replace_by_rename(const char* target, const struct stat* existing, const uint8_t* data,
-                                 size_t length) {
+static Outcome replace_by_rename(const char* target, const struct stat* existing, const uint8_t* data, size_t length) {
     size_t folder = folder_length(target);
     char temporary[PathSize];
     if (std::snprintf(temporary, sizeof temporary, "%.*s.%s.tmpXXXXXX", int(folder), target, target + folder) >=
@@ -192,12 +191,9 @@ static bool save_decided(const char* path, const uint8_t* data, size_t length) {
     char target[PathSize];
     struct stat info;
     switch (find_target(path, target, info)) {
-    case Target::Failed:
-        return false;
-    case Target::Missing:
-        return replace_by_rename(target, nullptr, data, length) == Outcome::Saved;
-    case Target::Exists:
-        break;
+    case Target::Failed: return false;
+    case Target::Missing: return replace_by_rename(target, nullptr, data, length) == Outcome::Saved;
+    case Target::Exists: break;
     }
     if (!S_ISREG(info.st_mode)) return false; // a folder or device of that name is in the way
     // A file this user could not open for writing is not replaced behind
@@ -209,10 +205,8 @@ static bool save_decided(const char* path, const uint8_t* data, size_t length) {
     bool folder_writable = ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
     if (info.st_nlink == 1 && folder_writable) {
         switch (replace_by_rename(target, &info, data, length)) {
-        case Outcome::Saved:
-            return true;
-        case Outcome::Failed:
-            return false;
+        case Outcome::Saved: return true;
+        case Outcome::Failed: return false;
         case Outcome::NoRoom:       // the file's own blocks need no new space
         case Outcome::OwnerNotKept: // in place, the owner and group stay
             break;

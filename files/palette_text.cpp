@@ -209,10 +209,10 @@ bool parse_palette(const std::string& raw, Palette& colours, std::string& error)
     std::string first = lines.empty() ? "" : trimmed(lines[0]);
     size_t first_mark = text.find_first_not_of(" \t\r\n");
     char opening = first_mark == std::string::npos ? '\0' : text[first_mark];
-    Parsed p = first == "GIMP Palette" ? parse_gimp(lines)
-               : first == "JASC-PAL"   ? parse_jasc(lines)
+    Parsed p = first == "GIMP Palette"              ? parse_gimp(lines)
+               : first == "JASC-PAL"                ? parse_jasc(lines)
                : (opening == '{' || opening == '[') ? parse_json(text)
-                                                : parse_hex_lines(lines);
+                                                    : parse_hex_lines(lines);
     if (p.error.empty() && p.entries.size() != size_t(PaletteEntries))
         p.error = "has " + std::to_string(p.entries.size()) + " colours; a palette has 16";
     if (!p.error.empty()) {

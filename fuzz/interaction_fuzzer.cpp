@@ -28,8 +28,8 @@ static void check(bool ok, const char* what) {
 
 // Places worth pressing: the boxes, the menu bands, swatches and frames.
 static const int16_t targets[][2] = {
-    {48, 309},  {48, 325},  {48, 341},  {470, 135}, {470, 165}, {470, 200}, {470, 230},
-    {20, 400},  {620, 400}, {320, 40},  {320, 270}, {150, 150}, {299, 299}, {0, 0},
+    {48, 309}, {48, 325},  {48, 341}, {470, 135}, {470, 165}, {470, 200}, {470, 230},
+    {20, 400}, {620, 400}, {320, 40}, {320, 270}, {150, 150}, {299, 299}, {0, 0},
 };
 
 static void check_state(bool button_up) {
@@ -88,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint8_t op = next();
             bool polls = true;
             switch (op % 8) {
-            case 0: x = int16_t((next() | next() << 8) % 640); y = int16_t((next() | next() << 8) % 480); break;
+            case 0:
+                x = int16_t((next() | next() << 8) % 640);
+                y = int16_t((next() | next() << 8) % 480);
+                break;
             case 1: left = true; break;
             case 2: left = false; break;
             case 3: {

@@ -8,8 +8,8 @@
 struct Command {
     const char* name;
     const char* summary;
-    void (*declare)(CLI::App& command);  // its arguments and options, with their help
-    int (*run)();                        // runs it; the exit status (tamsel-blk/report.h)
+    void (*declare)(CLI::App& command); // its arguments and options, with their help
+    int (*run)();                       // runs it; the exit status (tamsel-blk/report.h)
 };
 
 extern const Command commands[];

@@ -15,7 +15,7 @@ namespace {
 
 struct ExportOptions {
     std::string file, output;
-    int block = 0;  // 1..8; 0: all eight
+    int block = 0; // 1..8; 0: all eight
     int scale = 1;
     std::string layout = "row";
     int gap = 0;

@@ -18,7 +18,7 @@
 struct BlockFileContents {
     BlockBank bank;
     Palette colours;
-    size_t length;   // the file's length in bytes
+    size_t length; // the file's length in bytes
 };
 
 // False, with `error` set, when the file cannot be read.

@@ -15,8 +15,8 @@ namespace {
 
 struct ImportOptions {
     std::string picture, output, into;
-    int block = 0;  // 1..8; 0: every block of the sheet
-    std::string palette;  // "keep", "image" or empty: keep with --into, image without
+    int block = 0;       // 1..8; 0: every block of the sheet
+    std::string palette; // "keep", "image" or empty: keep with --into, image without
     bool nearest = false;
     int transparent = -1;
 } options;
@@ -32,18 +32,21 @@ void declare_import(CLI::App& command) {
     add_block_option(command, options.block,
                      "Only block K (1-8) of a sheet of eight; for a picture of one block, the block it becomes "
                      "(default 1)");
-    command.add_option("--into", options.into,
-                       "Replace only the imported blocks of this block file and keep the rest (and, unless "
-                       "--palette image, its palette)")
+    command
+        .add_option("--into", options.into,
+                    "Replace only the imported blocks of this block file and keep the rest (and, unless "
+                    "--palette image, its palette)")
         ->type_name("BASE.BLK");
-    command.add_option("--palette", options.palette,
-                       "keep: the palette of BASE.BLK (the default with --into); image: the picture's colours (the "
-                       "default without --into)")
+    command
+        .add_option("--palette", options.palette,
+                    "keep: the palette of BASE.BLK (the default with --into); image: the picture's colours (the "
+                    "default without --into)")
         ->check(CLI::IsMember({"keep", "image"}).description(""))
         ->type_name("keep|image");
     command.add_flag("--nearest", options.nearest, "A colour not in the palette takes the nearest entry");
-    command.add_option("--transparent", options.transparent,
-                       "The palette entry (0-15) that pixels with alpha below 128 become")
+    command
+        .add_option("--transparent", options.transparent,
+                    "The palette entry (0-15) that pixels with alpha below 128 become")
         ->check(CLI::Range(0, 15))
         ->type_name("K");
 }

@@ -78,7 +78,8 @@ int run_info() {
         const PaletteEntry& e = contents.colours.entries[i];
         const std::pair<const char*, int> parts[] = {{"red", e.red}, {"green", e.green}, {"blue", e.blue}};
         for (const auto& [name, level] : parts)
-            if ((level < 0 || level > HighestLevel) && odd_level_count++ < FirstFew) odd_levels.push_back({i, name, level});
+            if ((level < 0 || level > HighestLevel) && odd_level_count++ < FirstFew)
+                odd_levels.push_back({i, name, level});
     }
     bool whole = contents.length == BlockFileSize;
     bool clean = whole && odd_cell_count == 0 && odd_level_count == 0;
@@ -117,9 +118,10 @@ int run_info() {
     if (clean)
         std::printf("a clean block file\n");
     else if (contents.length < BlockFileSize)
-        std::printf("%zu short of a block file (the editor keeps what it had for the rest; shown here as empty "
-                    "blocks and the default palette)\n",
-                    BlockFileSize - contents.length);
+        std::printf(
+            "%zu short of a block file (the editor keeps what it had for the rest; shown here as empty "
+            "blocks and the default palette)\n",
+            BlockFileSize - contents.length);
     else if (contents.length > BlockFileSize)
         std::printf("%zu more than a block file (the editor ignores them)\n", contents.length - BlockFileSize);
     else

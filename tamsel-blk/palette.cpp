@@ -18,8 +18,10 @@ struct PaletteOptions {
     std::string format = "gpl";
 } options;
 
-const std::map<std::string, PaletteFormat> format_names = {
-    {"gpl", PaletteFormat::Gimp}, {"pal", PaletteFormat::Jasc}, {"hex", PaletteFormat::Hex}, {"json", PaletteFormat::Json}};
+const std::map<std::string, PaletteFormat> format_names = {{"gpl", PaletteFormat::Gimp},
+                                                           {"pal", PaletteFormat::Jasc},
+                                                           {"hex", PaletteFormat::Hex},
+                                                           {"json", PaletteFormat::Json}};
 
 constexpr size_t PaletteFileLimit = 1 << 20;
 
@@ -39,12 +41,14 @@ void declare_palette(CLI::App& command) {
                               ->check(CLI::IsMember({"gpl", "pal", "hex", "json"}).description(""))
                               ->type_name("gpl|pal|hex|json")
                               ->capture_default_str();
-    CLI::Option* set = command.add_option("--set", options.set,
-                                          "Read a palette of 16 entries (any of the four forms, - for standard "
-                                          "input) and write FILE.BLK with it to OUT.BLK")
+    CLI::Option* set = command
+                           .add_option("--set", options.set,
+                                       "Read a palette of 16 entries (any of the four forms, - for standard "
+                                       "input) and write FILE.BLK with it to OUT.BLK")
                            ->type_name("PALETTE");
-    CLI::Option* output = command.add_option("-o,--output", options.output,
-                                             "With --set: the block file to write (- for standard output)")
+    CLI::Option* output = command
+                              .add_option("-o,--output", options.output,
+                                          "With --set: the block file to write (- for standard output)")
                               ->type_name("OUT.BLK");
     set->needs(output)->excludes(format);
     output->needs(set);

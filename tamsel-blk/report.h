@@ -6,10 +6,10 @@
 
 // The exit statuses; they are part of the interface and do not change.
 enum ExitStatus {
-    ExitDone = 0,          // done (warnings, if any, were printed)
-    ExitNotAccepted = 1,   // the input was read, but is not a clean block file (info) or
-                           // cannot be converted as asked (import, palette --set)
-    ExitFailed = 2,        // wrong usage, or a file that cannot be read or written
+    ExitDone = 0,        // done (warnings, if any, were printed)
+    ExitNotAccepted = 1, // the input was read, but is not a clean block file (info) or
+                         // cannot be converted as asked (import, palette --set)
+    ExitFailed = 2,      // wrong usage, or a file that cannot be read or written
 };
 
 // Writes "tamsel-blk: SUBJECT: WHAT" (or "tamsel-blk: WHAT" when `subject`

@@ -97,8 +97,8 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
     }
     if (found < 0) {
         int block = shapes[0].blocks == 1 ? (choices.block >= 0 ? choices.block : 0) : first_mixed.position;
-        result.error = "the picture is " + size + ", the size of " + describe_sheet(shapes[0]) + ", but the square of " +
-                       cell_text(block, first_mixed) + " is not one colour";
+        result.error = "the picture is " + size + ", the size of " + describe_sheet(shapes[0]) +
+                       ", but the square of " + cell_text(block, first_mixed) + " is not one colour";
         return false;
     }
     const SheetShape shape = shapes[found];
@@ -165,7 +165,8 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
 
     // Entries that share a colour with a lower one; used only when matching by colour.
     int lower_of[PaletteEntries];
-    for (int i = 0; i < PaletteEntries; ++i) lower_of[i] = entry_of(new_colours, levels_of_entry(new_colours.entries[i]));
+    for (int i = 0; i < PaletteEntries; ++i)
+        lower_of[i] = entry_of(new_colours, levels_of_entry(new_colours.entries[i]));
     bool duplicate_told[PaletteEntries] = {};
 
     BlockBank new_bank = bank;
@@ -203,9 +204,8 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
                         if (lower_of[j] == entry && !duplicate_told[j]) {
                             duplicate_told[j] = true;
                             result.notices.push_back("palette entries " + std::to_string(entry) + " and " +
-                                                     std::to_string(j) + " are the same colour (" +
-                                                     hex_of_key(key) + "); its cells become entry " +
-                                                     std::to_string(entry));
+                                                     std::to_string(j) + " are the same colour (" + hex_of_key(key) +
+                                                     "); its cells become entry " + std::to_string(entry));
                         }
                 } else if (choices.nearest) {
                     value = int16_t(nearest_entry(new_colours, key));
@@ -218,14 +218,16 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
             }
     }
     if (transparent_cells > 0) {
-        result.error = cells_text(transparent_cells) + (transparent_cells == 1 ? " is" : " are") + " transparent (alpha below 128), the first at " +
+        result.error = cells_text(transparent_cells) + (transparent_cells == 1 ? " is" : " are") +
+                       " transparent (alpha below 128), the first at " +
                        cell_text(transparent_block, first_transparent) +
                        "; --transparent K names the palette entry they become";
         return false;
     }
     if (missing_cells > 0) {
-        result.error = cells_text(missing_cells) + (missing_cells == 1 ? " has" : " have") + " a colour that is not in the palette, the first at " +
-                       cell_text(missing_block, first_missing) + ": " + hex_of_key(missing_key) +
+        result.error = cells_text(missing_cells) + (missing_cells == 1 ? " has" : " have") +
+                       " a colour that is not in the palette, the first at " + cell_text(missing_block, first_missing) +
+                       ": " + hex_of_key(missing_key) +
                        " (--nearest takes the nearest entry, --palette image the picture's colours)";
         return false;
     }

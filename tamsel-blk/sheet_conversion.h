@@ -17,25 +17,25 @@ bool encode_sheet_png(const BlockBank& bank, const Palette& colours, const Sheet
                       std::vector<uint8_t>& png, int& cells_out_of_range, std::string& error);
 
 enum class PaletteSource {
-    Keep,   // the palette of the file imported into
-    Image,  // the picture's own colours
+    Keep,  // the palette of the file imported into
+    Image, // the picture's own colours
 };
 
 struct ImportChoices {
-    int block = -1;                     // 0..7: only this block (or: where one block goes); -1: all
+    int block = -1; // 0..7: only this block (or: where one block goes); -1: all
     PaletteSource palette = PaletteSource::Keep;
-    bool nearest = false;               // a colour not in the palette takes the nearest entry
-    int transparent = -1;               // 0..15: the entry transparent pixels become; -1: refused
+    bool nearest = false; // a colour not in the palette takes the nearest entry
+    int transparent = -1; // 0..15: the entry transparent pixels become; -1: refused
 };
 
 struct ImportResult {
     SheetShape shape = {};
-    bool imported[BlocksInBank] = {};   // the blocks that were replaced
-    bool by_index = false;              // taken by palette index (the picture's palette is the file's)
-    int nearest_cells = 0;              // cells that took the nearest entry
-    int picture_colours = 0;            // colours taken from the picture (PaletteSource::Image)
-    std::vector<std::string> notices;   // what the user should know, e.g. entries of the same colour
-    std::string error;                  // why nothing was imported
+    bool imported[BlocksInBank] = {}; // the blocks that were replaced
+    bool by_index = false;            // taken by palette index (the picture's palette is the file's)
+    int nearest_cells = 0;            // cells that took the nearest entry
+    int picture_colours = 0;          // colours taken from the picture (PaletteSource::Image)
+    std::vector<std::string> notices; // what the user should know, e.g. entries of the same colour
+    std::string error;                // why nothing was imported
 };
 
 // Imports `picture` into `bank` and `colours`, which hold the file imported

@@ -21,12 +21,12 @@ namespace {
 
 struct ShowOptions {
     std::string file;
-    int block = 0;  // 1..8; 0: all
+    int block = 0; // 1..8; 0: all
 } options;
 
 constexpr const char Shades[] = " .:-=+*#%@";
 constexpr int ShadeCount = sizeof Shades - 1;
-constexpr int BlockGap = 2;  // characters between blocks side by side
+constexpr int BlockGap = 2; // characters between blocks side by side
 
 int terminal_columns() {
     struct winsize size;

@@ -64,8 +64,7 @@ TEST_F(BlockFile, EachValueHasItsPlace) {
         for (size_t i = 0; i < BlockFileSize; ++i) {
             uint8_t expected = i == c.offset ? uint8_t(c.set_to) : before[i];
             if (after[i] != expected) {
-                ADD_FAILURE() << c.what << ": byte " << i << " is " << int(after[i]) << ", expected "
-                              << int(expected);
+                ADD_FAILURE() << c.what << ": byte " << i << " is " << int(after[i]) << ", expected " << int(expected);
                 break;
             }
         }
@@ -104,7 +103,7 @@ TEST_F(BlockFile, FilesOfOtherLengths) {
     };
     struct Case {
         size_t length;
-        int16_t first_cell, last_cell;      // after the read
+        int16_t first_cell, last_cell; // after the read
         int16_t first_level, last_level;
     } cases[] = {
         // An empty file replaces nothing (the old levels 257 are then clamped to 63).
@@ -131,12 +130,12 @@ TEST_F(BlockFile, FilesOfOtherLengths) {
 
 TEST_F(BlockFile, OutOfRangeCellsStayAndLevelsAreClamped) {
     std::vector<uint8_t> bytes(BlockFileSize, 0);
-    bytes[0] = 0x10;                    // cell 16
-    bytes[2] = 0xFF, bytes[3] = 0xFF;   // cell -1
-    bytes[14400] = 64;                  // red 64
+    bytes[0] = 0x10;                          // cell 16
+    bytes[2] = 0xFF, bytes[3] = 0xFF;         // cell -1
+    bytes[14400] = 64;                        // red 64
     bytes[14402] = 0xFF, bytes[14403] = 0x7F; // green 32767
     bytes[14404] = 0xFF, bytes[14405] = 0xFF; // blue -1
-    bytes[14406] = 63;                  // entry 1 red 63
+    bytes[14406] = 63;                        // entry 1 red 63
     write_bytes("X.BLK", bytes);
     ASSERT_TRUE(load_block_file("X.BLK"));
     EXPECT_EQ(block_cell(0, 0, 0), 16);

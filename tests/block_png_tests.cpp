@@ -26,7 +26,8 @@ bool read_from_memory(const std::vector<uint8_t>& bytes, PngPicture& picture, st
 // The data of the first chunk of `type`, or nothing.
 std::vector<uint8_t> chunk_data(const std::vector<uint8_t>& png, const char* type) {
     for (size_t at = 8; at + 12 <= png.size();) {
-        uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+                          png[at + 3];
         if (std::memcmp(&png[at + 4], type, 4) == 0)
             return std::vector<uint8_t>(png.begin() + long(at + 8), png.begin() + long(at + 8 + length));
         at += 12 + length;
@@ -102,9 +103,9 @@ TEST(BlockPng, RefusesHugeClaimedSizesQuickly) {
         uint32_t width, height;
         const char* says;
     } cases[] = {
-        {30000, 30000, "30000 x 30000"},  // within the side limit, far beyond the pixel limit
-        {100000, 30, "width"},            // beyond the side limit: libpng's own check
-        {0x7FFFFFFF, 0x7FFFFFFF, ""},     // the largest a PNG may claim
+        {30000, 30000, "30000 x 30000"}, // within the side limit, far beyond the pixel limit
+        {100000, 30, "width"},           // beyond the side limit: libpng's own check
+        {0x7FFFFFFF, 0x7FFFFFFF, ""},    // the largest a PNG may claim
     };
     for (const Case& c : cases) {
         PngPicture picture;

@@ -16,8 +16,8 @@ TEST(LevelFromEntry, ConvertsAndClamps) {
         const char* entry;
         int16_t level;
     } cases[] = {
-        {"", 0},   {"7", 7},   {"99", 63},  {"A5", 0},   {"5A", 5}, {" 5", 5}, {"63", 63},
-        {"64", 63}, {"  ", 0}, {"\t9", 9},  {"-5", 0},   {"+12", 12}, {"0", 0}, {"5 3", 5},
+        {"", 0},    {"7", 7},  {"99", 63}, {"A5", 0}, {"5A", 5},   {" 5", 5}, {"63", 63},
+        {"64", 63}, {"  ", 0}, {"\t9", 9}, {"-5", 0}, {"+12", 12}, {"0", 0},  {"5 3", 5},
     };
     for (const Case& c : cases) EXPECT_EQ(level_from_entry(c.entry), c.level) << '"' << c.entry << '"';
 }
@@ -93,7 +93,10 @@ TEST_F(StartedEditor, EditingTheBarColoursChangesTheBarsThemselves) {
         int component; // 0 red, 1 green, 2 blue
         int16_t level;
     } cases[] = {
-        {4, 309, "99\r", 0, 63}, {2, 325, "\r", 1, 0}, {1, 341, "5A\r", 2, 5}, {0, 309, " 5\r", 0, 5},
+        {4, 309, "99\r", 0, 63},
+        {2, 325, "\r", 1, 0},
+        {1, 341, "5A\r", 2, 5},
+        {0, 309, " 5\r", 0, 5},
     };
     for (const Case& c : cases) {
         reset_program();

@@ -26,10 +26,10 @@ struct ArgumentCase {
     const char* what;
     std::vector<std::string> arguments;
     CommandLineOutcome outcome;
-    const char* folder;        // StartEditor: where the editor starts ("" = here)
-    const char* file;          // StartEditor: the file it loads ("" = none)
-    const char* message_part;  // RefuseArguments: a piece of the message
-    bool starts_window;        // the real program would open its window
+    const char* folder;       // StartEditor: where the editor starts ("" = here)
+    const char* file;         // StartEditor: the file it loads ("" = none)
+    const char* message_part; // RefuseArguments: a piece of the message
+    bool starts_window;       // the real program would open its window
 };
 
 // Made in the test's folder before each case.
@@ -61,10 +61,20 @@ const ArgumentCase argument_cases[] = {
     {"a file with a blank", {"levels/A B.BLK"}, StartEditor, "levels", "A B.BLK", "", true},
     {"a file in the current folder", {"HERE.BLK"}, StartEditor, "", "HERE.BLK", "", true},
     {"a file after --", {"--", "HERE.BLK"}, StartEditor, "", "HERE.BLK", "", true},
-    {"a missing file", {"levels/NOSUCH.BLK"}, RefuseArguments, "", "",
-     "tamsel: levels/NOSUCH.BLK: No such file or directory", false},
-    {"a file in a missing folder", {"nowhere/A.BLK"}, RefuseArguments, "", "",
-     "tamsel: nowhere/A.BLK: No such file or directory", false},
+    {"a missing file",
+     {"levels/NOSUCH.BLK"},
+     RefuseArguments,
+     "",
+     "",
+     "tamsel: levels/NOSUCH.BLK: No such file or directory",
+     false},
+    {"a file in a missing folder",
+     {"nowhere/A.BLK"},
+     RefuseArguments,
+     "",
+     "",
+     "tamsel: nowhere/A.BLK: No such file or directory",
+     false},
     {"a name with a dash", {"levels/castle-2.blk"}, RefuseArguments, "", "", FitMessage, false},
     {"a name of nine characters", {"levels/NINECHARS.BLK"}, RefuseArguments, "", "", FitMessage, false},
     {"an empty name", {"levels/.BLK"}, RefuseArguments, "", "", FitMessage, false},

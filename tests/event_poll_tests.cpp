@@ -38,9 +38,9 @@ void take_snapshot() {
         for (int x = 0; x < ScreenWidth; ++x) {
             bool readout = y < 16 && x >= 8 * 55 && x < 8 * 73;
             if (!readout && surface.pixels[y][x] != snapshot.pixels[y][x])
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") changed from "
-                                                     << int(snapshot.pixels[y][x]) << " to "
-                                                     << int(surface.pixels[y][x]);
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") changed from " << int(snapshot.pixels[y][x]) << " to "
+                       << int(surface.pixels[y][x]);
         }
     return ::testing::AssertionSuccess();
 }
@@ -57,12 +57,8 @@ TEST_F(StartedEditor, ReadoutFollowsThePointer) {
         int x, y;
         const char* shown;
     } cases[] = {
-        {0, 0, "Row: 1/Col: 1     "},
-        {115, 45, "Row: 5/Col:12     "},
-        {299, 299, "Row:30/Col:30     "},
-        {300, 150, "                  "},
-        {150, 300, "                  "},
-        {639, 479, "                  "},
+        {0, 0, "Row: 1/Col: 1     "},     {115, 45, "Row: 5/Col:12     "},  {299, 299, "Row:30/Col:30     "},
+        {300, 150, "                  "}, {150, 300, "                  "}, {639, 479, "                  "},
     };
     for (const Case& c : cases) {
         for (bool left : {false, true}) {
@@ -147,9 +143,9 @@ TEST_F(StartedEditor, PaintingStoresTheColourAndShowsItInGridAndThumbnail) {
 }
 
 TEST_F(StartedEditor, PaintingGoesToTheCurrentBlockAndItsThumbnail) {
-    poll(490, 400, true); // colour 12
+    poll(490, 400, true);             // colour 12
     poll(320, 31 + 31 * 3 + 5, true); // block 3
-    poll(25, 55, true);   // cell (2, 5)
+    poll(25, 55, true);               // cell (2, 5)
     EXPECT_EQ(block_cell(3, 2, 5), 12);
     EXPECT_EQ(block_cell(0, 2, 5), 0);
     EXPECT_EQ(pixel(313, 31 + 93 + 5), 12);
@@ -159,8 +155,8 @@ TEST_F(StartedEditor, PaintingGoesToTheCurrentBlockAndItsThumbnail) {
 TEST_F(StartedEditor, ColourBarPicksBySwatch) {
     struct Case {
         int x, y, colour;
-    } cases[] = {{0, 352, 0}, {39, 430, 0}, {40, 400, 1}, {599, 400, 14}, {600, 400, 15}, {639, 352, 15},
-                 {320, 391, 8}};
+    } cases[] = {{0, 352, 0},    {39, 430, 0},   {40, 400, 1}, {599, 400, 14},
+                 {600, 400, 15}, {639, 352, 15}, {320, 391, 8}};
     for (const Case& c : cases) {
         poll(c.x, c.y, true);
         EXPECT_EQ(editor.current_colour, c.colour) << "x " << c.x << " y " << c.y;
@@ -247,8 +243,8 @@ TEST_F(StartedEditor, RegionsAreTestedBeforeTheMenuAndInOrder) {
         const char* what;
         int x, y;
     } cases[] = {
-        {"red box", 41, 302},   {"red box", 56, 316},   {"green box", 41, 318}, {"green box", 56, 332},
-        {"blue box", 41, 334},  {"blue box", 56, 348},  {"QUIT band", 432, 224}, {"QUIT band", 519, 239},
+        {"red box", 41, 302},    {"red box", 56, 316},    {"green box", 41, 318},  {"green box", 56, 332},
+        {"blue box", 41, 334},   {"blue box", 56, 348},   {"QUIT band", 432, 224}, {"QUIT band", 519, 239},
         {"SAVE band", 432, 160}, {"SAVE band", 519, 175}, {"LOAD band", 432, 192}, {"LOAD band", 519, 208},
     };
     for (const Case& c : cases) {

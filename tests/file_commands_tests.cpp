@@ -76,8 +76,7 @@ TEST_F(FileCommands, PaintingOneCellChangesOneByte) {
     press(SaveY, "second\r");
     std::vector<uint8_t> first = read_bytes("FIRST.BLK"), second = read_bytes("SECOND.BLK");
     ASSERT_EQ(second.size(), 14496u);
-    for (size_t i = 0; i < first.size(); ++i)
-        EXPECT_EQ(second[i], i == 5530 ? 12 : first[i]) << "offset " << i;
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i], i == 5530 ? 12 : first[i]) << "offset " << i;
 }
 
 TEST_F(FileCommands, AnEntryOfBlanksIsUsedAsTyped) {
@@ -288,8 +287,8 @@ protected:
         FileCommands::SetUp();
         press(SaveY, "work\r"); // the earlier file
         earlier = read_bytes("WORK.BLK");
-        paint(0, 2, 5, 5);      // then more work that the failed save would write
-        press(NewY, "");        // forget the name in the FileField
+        paint(0, 2, 5, 5); // then more work that the failed save would write
+        press(NewY, "");   // forget the name in the FileField
     }
 
     void expect_earlier_file_intact(const char* what) {

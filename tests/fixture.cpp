@@ -45,8 +45,7 @@ uint8_t ink_at(int row, int column) {
         for (int x = x1; x <= x2; ++x)
             if (surface.pixels[y][x] != colour)
                 return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << int(surface.pixels[y][x])
-                       << ", expected " << int(colour) << " in (" << x1 << ", " << y1 << ")-(" << x2
-                       << ", " << y2 << ")";
+                       << "pixel (" << x << ", " << y << ") is " << int(surface.pixels[y][x]) << ", expected "
+                       << int(colour) << " in (" << x1 << ", " << y1 << ")-(" << x2 << ", " << y2 << ")";
     return ::testing::AssertionSuccess();
 }

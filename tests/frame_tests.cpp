@@ -15,8 +15,7 @@ TEST(FrameColours, LevelsBecomeRoundedChannels) {
         uint8_t level, channel;
     };
     const Case cases[] = {{0, 0}, {1, 4}, {21, 85}, {42, 170}, {45, 182}, {63, 255}};
-    for (const Case& c : cases)
-        EXPECT_EQ(level_to_channel(c.level), c.channel) << "level " << int(c.level);
+    for (const Case& c : cases) EXPECT_EQ(level_to_channel(c.level), c.channel) << "level " << int(c.level);
 
     for (int level = 0; level <= MaxLevel; ++level)
         EXPECT_EQ(level_to_channel(uint8_t(level)), std::lround(level * 255.0 / 63.0)) << "level " << level;
@@ -24,8 +23,7 @@ TEST(FrameColours, LevelsBecomeRoundedChannels) {
 
 TEST(FrameColours, PacksRedGreenBlue) {
     auto source = std::make_unique<Surface>();
-    for (int i = 0; i < PaletteSize; ++i)
-        source->levels[i][0] = source->levels[i][1] = source->levels[i][2] = 0;
+    for (int i = 0; i < PaletteSize; ++i) source->levels[i][0] = source->levels[i][1] = source->levels[i][2] = 0;
     source->levels[5][0] = 63; // red
     source->levels[5][1] = 21; // green
     source->levels[5][2] = 1;  // blue
@@ -45,8 +43,7 @@ protected:
     void SetUp() override {
         source = std::make_unique<Surface>();
         for (int y = 0; y < ScreenHeight; ++y)
-            for (int x = 0; x < ScreenWidth; ++x)
-                source->pixels[y][x] = uint8_t((x * 7 + y * 3) % PaletteSize);
+            for (int x = 0; x < ScreenWidth; ++x) source->pixels[y][x] = uint8_t((x * 7 + y * 3) % PaletteSize);
         for (int i = 0; i < PaletteSize; ++i) {
             source->levels[i][0] = uint8_t(i * 4);
             source->levels[i][1] = uint8_t(63 - i * 4);
@@ -60,13 +57,10 @@ protected:
     // and on the screen, otherwise the marker.
     uint32_t expected(const FrameTarget& t, DirtyRect area, int fx, int fy) const {
         int rx = fx - t.offset_x, ry = fy - t.offset_y;
-        if (rx < 0 || ry < 0)
-            return Untouched;
+        if (rx < 0 || ry < 0) return Untouched;
         int sx = rx / t.scale, sy = ry / t.scale;
-        if (sx < area.x1 || sx > area.x2 || sy < area.y1 || sy > area.y2)
-            return Untouched;
-        if (sx >= ScreenWidth || sy >= ScreenHeight)
-            return Untouched;
+        if (sx < area.x1 || sx > area.x2 || sy < area.y1 || sy > area.y2) return Untouched;
+        if (sx >= ScreenWidth || sy >= ScreenHeight) return Untouched;
         return colours[source->pixels[sy][sx]];
     }
 
@@ -123,10 +117,8 @@ TEST_F(FrameConvert, AreaOffTheScreenWritesNothing) {
     };
     std::vector<uint32_t> buffer(size_t(1280) * 960, Untouched);
     FrameTarget target = {buffer.data(), 1280, 1280, 960, 2, 0, 0};
-    for (const DirtyRect& area : areas)
-        frame_convert(*source, target, area);
-    for (uint32_t pixel : buffer)
-        ASSERT_EQ(pixel, Untouched);
+    for (const DirtyRect& area : areas) frame_convert(*source, target, area);
+    for (uint32_t pixel : buffer) ASSERT_EQ(pixel, Untouched);
 }
 
 TEST_F(FrameConvert, ScreenOutsideTheFramebufferWritesNothing) {
@@ -134,8 +126,7 @@ TEST_F(FrameConvert, ScreenOutsideTheFramebufferWritesNothing) {
     // The screen lies wholly to the right of and below the framebuffer.
     FrameTarget target = {buffer.data(), 200, 200, 100, 1, 250, 150};
     frame_convert(*source, target, {0, 0, 639, 479});
-    for (uint32_t pixel : buffer)
-        ASSERT_EQ(pixel, Untouched);
+    for (uint32_t pixel : buffer) ASSERT_EQ(pixel, Untouched);
 }
 
 // The text screen: each cell's glyph in its colour on colour 0, at a scale
@@ -148,10 +139,9 @@ TEST(FrameConvertText, GlyphsInTheirColoursOnColourZero) {
         source->levels[i][2] = uint8_t(63 - i);
     }
     for (auto& row : source->text_cells)
-        for (TextCell& cell : row)
-            cell = {' ', 7};
-    source->text_cells[0][0] = {0xDB, 9};   // full block: every pixel ink
-    source->text_cells[24][79] = {'A', 12}; // the last cell
+        for (TextCell& cell : row) cell = {' ', 7};
+    source->text_cells[0][0] = {0xDB, 9};        // full block: every pixel ink
+    source->text_cells[24][79] = {'A', 12};      // the last cell
     source->text_cells[3][5] = {'T', 15 | 0x30}; // only the low four bits name the colour
     uint32_t colours[PaletteSize];
     frame_colours(*source, colours);

@@ -62,7 +62,7 @@ TEST(PaletteText, FilesAsOtherToolsWriteThem) {
         int16_t red_of_0, blue_of_15;
     } cases[] = {
         {"GIMP with names and comments",
-         "GIMP Palette\nName: Mine\nColumns: 8\n# made elsewhere\n" + sixteen_lines("252   0   4\tRed") , 62, 1},
+         "GIMP Palette\nName: Mine\nColumns: 8\n# made elsewhere\n" + sixteen_lines("252   0   4\tRed"), 62, 1},
         {"hex without # and with blank lines", std::string("\n").append(sixteen_lines("ff00ff")).append("\n"), 63, 63},
         {"JASC with LF line ends", "JASC-PAL\n0100\n16\n" + sixteen_lines("0 0 255"), 0, 63},
         {"JSON list of strings", json_list, 2, 0},
@@ -103,7 +103,8 @@ TEST(PaletteText, ErrorsSayWhatAndWhereAndChangeNothing) {
         {"empty", "", "has 0 colours"},
         {"a bad hex line", "#000000\n#00zz00\n", "line 2 is not a colour"},
         {"GIMP value above 255", "GIMP Palette\n256 0 0\n", "line 2 is not red, green and blue"},
-        {"JASC count that does not match", "JASC-PAL\r\n0100\r\n16\r\n0 0 0\r\n", "line 3 says 16 colours, but 1 follow"},
+        {"JASC count that does not match", "JASC-PAL\r\n0100\r\n16\r\n0 0 0\r\n",
+         "line 3 says 16 colours, but 1 follow"},
         {"JASC version", "JASC-PAL\n0200\n16\n", "line 2 of a JASC palette must be 0100"},
         {"broken JSON", "{\"palette\": [", "not valid JSON"},
         {"JSON level above 63", "[{\"levels\": [64, 0, 0]}]", "palette item 0"},

@@ -111,8 +111,8 @@ struct Case {
     const char* typed;
     const char* message; // nullptr: the command succeeds
     std::vector<FileIs> files;
-    int loaded = 0;             // LOAD: the marker of the file that was read
-    bool tiny_disk = false;     // "work" is a 24 kB memory filesystem
+    int loaded = 0;              // LOAD: the marker of the file that was read
+    bool tiny_disk = false;      // "work" is a 24 kB memory filesystem
     FileWriter writer = nullptr; // an injected fault
 };
 
@@ -154,18 +154,38 @@ protected:
 
 TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
     const Case cases[] = {
-        {"a plain file", [] { old_file("A.BLK", 0640); }, Who::User, Command::Save, "a\r", nullptr,
+        {"a plain file",
+         [] { old_file("A.BLK", 0640); },
+         Who::User,
+         Command::Save,
+         "a\r",
+         nullptr,
          {{"A.BLK", NewMarker, Renamed, 1, Who::User, 0640}}},
-        {"no file yet", [] {}, Who::User, Command::Save, "n\r", nullptr, {{"N.BLK", NewMarker, Renamed, 1, Who::User, NewFileMode}}},
-        {"write-protected file, saved by its owner", [] { old_file("C.BLK", 0444); }, Who::User, Command::Save, "c\r",
-         "C.BLK - Not Avaliable", {{"C.BLK", OldMarker, Same, 1, Who::User, 0444}}},
+        {"no file yet",
+         [] {},
+         Who::User,
+         Command::Save,
+         "n\r",
+         nullptr,
+         {{"N.BLK", NewMarker, Renamed, 1, Who::User, NewFileMode}}},
+        {"write-protected file, saved by its owner",
+         [] { old_file("C.BLK", 0444); },
+         Who::User,
+         Command::Save,
+         "c\r",
+         "C.BLK - Not Avaliable",
+         {{"C.BLK", OldMarker, Same, 1, Who::User, 0444}}},
         {"symbolic link to another folder",
          [] {
              make_folder("../art");
              old_file("../art/d.blk", 0644);
              make_link("../art/d.blk", "D.BLK");
          },
-         Who::User, Command::Save, "d\r", nullptr, {{"D.BLK", SymbolicLink}, {"../art/d.blk", NewMarker, Renamed}}},
+         Who::User,
+         Command::Save,
+         "d\r",
+         nullptr,
+         {{"D.BLK", SymbolicLink}, {"../art/d.blk", NewMarker, Renamed}}},
         {"a chain of links, each relative to its own folder",
          [] {
              make_folder("../art");
@@ -174,61 +194,127 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
              make_link("../art/c.blk", "../links/c");
              make_link("../links/c", "CHAIN.BLK");
          },
-         Who::User, Command::Save, "chain\r", nullptr,
+         Who::User,
+         Command::Save,
+         "chain\r",
+         nullptr,
          {{"CHAIN.BLK", SymbolicLink}, {"../links/c", SymbolicLink}, {"../art/c.blk", NewMarker, Renamed}}},
-        {"dangling link", [] { make_link("missing.blk", "E.BLK"); }, Who::User, Command::Save, "e\r", nullptr,
+        {"dangling link",
+         [] { make_link("missing.blk", "E.BLK"); },
+         Who::User,
+         Command::Save,
+         "e\r",
+         nullptr,
          {{"E.BLK", SymbolicLink}, {"missing.blk", NewMarker, Renamed, 1, Who::User, NewFileMode}}},
         {"a loop of links",
          [] {
              make_link("M.BLK", "L.BLK");
              make_link("L.BLK", "M.BLK");
          },
-         Who::User, Command::Save, "l\r", "L.BLK - Not Avaliable", {{"L.BLK", SymbolicLink}, {"M.BLK", SymbolicLink}}},
+         Who::User,
+         Command::Save,
+         "l\r",
+         "L.BLK - Not Avaliable",
+         {{"L.BLK", SymbolicLink}, {"M.BLK", SymbolicLink}}},
         {"hard link",
          [] {
              old_file("F.BLK", 0644);
              ASSERT_EQ(link("F.BLK", "G.BLK"), 0);
          },
-         Who::User, Command::Save, "f\r", nullptr, {{"F.BLK", NewMarker, Same, 2}, {"G.BLK", NewMarker, Same, 2}}},
+         Who::User,
+         Command::Save,
+         "f\r",
+         nullptr,
+         {{"F.BLK", NewMarker, Same, 2}, {"G.BLK", NewMarker, Same, 2}}},
         {"hard link, a write fails part-way",
          [] {
              old_file("F.BLK", 0644);
              ASSERT_EQ(link("F.BLK", "G.BLK"), 0);
          },
-         Who::User, Command::Save, "f\r", "F.BLK - Not Avaliable", {{"F.BLK", OldMarker, Same, 2}, {"G.BLK", OldMarker, Same, 2}},
-         0, false, write_that_fails_part_way},
-        {"another owner, saved by root", [] { old_file("H.BLK", 0640, Who::User); }, Who::Root, Command::Save, "h\r",
-         nullptr, {{"H.BLK", NewMarker, Renamed, 1, Who::User, 0640}}},
+         Who::User,
+         Command::Save,
+         "f\r",
+         "F.BLK - Not Avaliable",
+         {{"F.BLK", OldMarker, Same, 2}, {"G.BLK", OldMarker, Same, 2}},
+         0,
+         false,
+         write_that_fails_part_way},
+        {"another owner, saved by root",
+         [] { old_file("H.BLK", 0640, Who::User); },
+         Who::Root,
+         Command::Save,
+         "h\r",
+         nullptr,
+         {{"H.BLK", NewMarker, Renamed, 1, Who::User, 0640}}},
         {"an owner that cannot be given (a file of root's that the user may write)",
-         [] { old_file("I.BLK", 0666, Who::Root); }, Who::User, Command::Save, "i\r", nullptr,
+         [] { old_file("I.BLK", 0666, Who::Root); },
+         Who::User,
+         Command::Save,
+         "i\r",
+         nullptr,
          {{"I.BLK", NewMarker, Same, 1, Who::Root, 0666}}},
         {"read-only folder",
          [] {
              old_file("B.BLK", 0644);
              ASSERT_EQ(chmod(".", 0555), 0);
          },
-         Who::User, Command::Save, "b\r", nullptr, {{"B.BLK", NewMarker, Same}}},
-        {"disk with room for one copy", [] { old_file("K.BLK", 0644); }, Who::User, Command::Save, "k\r", nullptr,
-         {{"K.BLK", NewMarker, Same}}, 0, true},
-        {"SAVE: the name in another case", [] { old_file("forest.blk", 0644); }, Who::User, Command::Save, "forest\r",
-         nullptr, {{"forest.blk", NewMarker, Renamed}, {"FOREST.BLK", Absent}}},
+         Who::User,
+         Command::Save,
+         "b\r",
+         nullptr,
+         {{"B.BLK", NewMarker, Same}}},
+        {"disk with room for one copy",
+         [] { old_file("K.BLK", 0644); },
+         Who::User,
+         Command::Save,
+         "k\r",
+         nullptr,
+         {{"K.BLK", NewMarker, Same}},
+         0,
+         true},
+        {"SAVE: the name in another case",
+         [] { old_file("forest.blk", 0644); },
+         Who::User,
+         Command::Save,
+         "forest\r",
+         nullptr,
+         {{"forest.blk", NewMarker, Renamed}, {"FOREST.BLK", Absent}}},
         {"SAVE: the first of two names in another case",
          [] {
              old_file("forest.blk", 0644);
              old_file("Forest.blk", 0644);
          },
-         Who::User, Command::Save, "forest\r", nullptr,
+         Who::User,
+         Command::Save,
+         "forest\r",
+         nullptr,
          {{"Forest.blk", NewMarker, Renamed}, {"forest.blk", OldMarker}, {"FOREST.BLK", Absent}}},
-        {"LOAD: the name in another case", [] { old_file("forest.blk", 0644, Who::User, 3); }, Who::User,
-         Command::Load, "forest\r", nullptr, {{"forest.blk", 3}}, 3},
+        {"LOAD: the name in another case",
+         [] { old_file("forest.blk", 0644, Who::User, 3); },
+         Who::User,
+         Command::Load,
+         "forest\r",
+         nullptr,
+         {{"forest.blk", 3}},
+         3},
         {"LOAD: the exact name first",
          [] {
              old_file("forest.blk", 0644, Who::User, 3);
              old_file("FOREST.BLK", 0644, Who::User, 4);
          },
-         Who::User, Command::Load, "forest\r", nullptr, {{"forest.blk", 3}, {"FOREST.BLK", 4}}, 4},
-        {"LOAD: no such name in any case", [] { old_file("forest2.blk", 0644); }, Who::User, Command::Load,
-         "forest\r", "FOREST.BLK - Not Avaliable", {{"forest2.blk", OldMarker}}},
+         Who::User,
+         Command::Load,
+         "forest\r",
+         nullptr,
+         {{"forest.blk", 3}, {"FOREST.BLK", 4}},
+         4},
+        {"LOAD: no such name in any case",
+         [] { old_file("forest2.blk", 0644); },
+         Who::User,
+         Command::Load,
+         "forest\r",
+         "FOREST.BLK - Not Avaliable",
+         {{"forest2.blk", OldMarker}}},
     };
     const mode_t new_file_mode = [] {
         mode_t mask = umask(0);
@@ -251,7 +337,8 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
         if (c.tiny_disk) {
             disk = std::make_unique<TinyFilesystem>(work);
             if (!disk->mounted()) {
-                skipped += std::string(" [") + c.what + ": cannot mount a memory filesystem: " + std::strerror(errno) + "]";
+                skipped += std::string(" [") + c.what + ": cannot mount a memory filesystem: " + std::strerror(errno) +
+                           "]";
                 continue;
             }
         }
@@ -300,7 +387,8 @@ TEST_F(SavePolicy, EachCaseKeepsWhatTheUserSetUp) {
             }
             EXPECT_EQ(read_bytes(f.name), image_with(f.contents)) << "bytes";
             if (inodes_before[i]) {
-                EXPECT_EQ(info.st_ino == inodes_before[i], f.how == Same) << (f.how == Same ? "the same file" : "a new file renamed into place");
+                EXPECT_EQ(info.st_ino == inodes_before[i], f.how == Same)
+                    << (f.how == Same ? "the same file" : "a new file renamed into place");
             }
             EXPECT_EQ(info.st_nlink, nlink_t(f.links));
             EXPECT_EQ(info.st_uid, uid_of(f.owner));

@@ -62,13 +62,15 @@ struct Import {
 } // namespace
 
 TEST(SheetImport, RgbColoursMapToTheirEntries) {
-    PngPicture picture = rgb_picture(row, [](int p, int c, int r) { return opaque(default_palette.entries[pattern(p, c, r)]); });
+    PngPicture picture = rgb_picture(
+        row, [](int p, int c, int r) { return opaque(default_palette.entries[pattern(p, c, r)]); });
     Import in(picture, {});
     ASSERT_TRUE(in.ok) << in.result.error;
     EXPECT_FALSE(in.result.by_index);
     for (int b = 0; b < BlocksInBank; ++b)
         for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) ASSERT_EQ(in.cell(b, c, r), pattern(b, c, r)) << b << " " << c << " " << r;
+            for (int r = 0; r < BlockSide; ++r)
+                ASSERT_EQ(in.cell(b, c, r), pattern(b, c, r)) << b << " " << c << " " << r;
 }
 
 TEST(SheetImport, ColoursThatRoundToTheSameLevelsMatch) {
@@ -89,7 +91,8 @@ TEST(SheetImport, AColourNotInThePaletteNamesTheCountTheFirstCellAndTheColour) {
     });
     Import in(picture, {});
     ASSERT_FALSE(in.ok);
-    EXPECT_NE(in.result.error.find("138 cells have a colour that is not in the palette"), std::string::npos) << in.result.error;
+    EXPECT_NE(in.result.error.find("138 cells have a colour that is not in the palette"), std::string::npos)
+        << in.result.error;
     EXPECT_NE(in.result.error.find("block 3, column 4, row 7: #123456"), std::string::npos) << in.result.error;
     EXPECT_EQ(in.cell(0, 0, 0), 0) << "nothing changes on an error";
 
@@ -101,10 +104,12 @@ TEST(SheetImport, AColourNotInThePaletteNamesTheCountTheFirstCellAndTheColour) {
     // No entry is nearer to #123456 than the one taken.
     int16_t got = near.cell(2, 4, 7);
     PngColour g = colour_of(default_palette.entries[got]);
-    long best = (g.red - 0x12) * (g.red - 0x12) + (g.green - 0x34) * (g.green - 0x34) + (g.blue - 0x56) * (g.blue - 0x56);
+    long best = (g.red - 0x12) * (g.red - 0x12) + (g.green - 0x34) * (g.green - 0x34) +
+                (g.blue - 0x56) * (g.blue - 0x56);
     for (const PaletteEntry& e : default_palette.entries) {
         PngColour k = colour_of(e);
-        long d = (k.red - 0x12) * (k.red - 0x12) + (k.green - 0x34) * (k.green - 0x34) + (k.blue - 0x56) * (k.blue - 0x56);
+        long d = (k.red - 0x12) * (k.red - 0x12) + (k.green - 0x34) * (k.green - 0x34) +
+                 (k.blue - 0x56) * (k.blue - 0x56);
         EXPECT_GE(d, best);
     }
 }
@@ -128,7 +133,9 @@ TEST(SheetImport, PaletteImageTakesThePicturesColoursInTheOrderMet) {
 }
 
 TEST(SheetImport, PaletteImageRefusesMoreThanSixteenColours) {
-    PngPicture picture = rgb_picture(row, [](int, int c, int) { return std::array<uint8_t, 4>{uint8_t(8 * c), 0, 0, 255}; });
+    PngPicture picture = rgb_picture(row, [](int, int c, int) {
+        return std::array<uint8_t, 4>{uint8_t(8 * c), 0, 0, 255};
+    });
     ImportChoices choices;
     choices.palette = PaletteSource::Image;
     Import in(picture, choices);
@@ -140,15 +147,16 @@ TEST(SheetImport, PaletteImageRefusesMoreThanSixteenColours) {
 TEST(SheetImport, TransparentPixelsAreAnErrorUnlessAnEntryIsNamed) {
     PngPicture picture = rgb_picture(one_block, [](int, int c, int r) {
         if (c == 3 && r == 2) return std::array<uint8_t, 4>{255, 255, 255, 127};
-        if (c == 3 && r == 3) return std::array<uint8_t, 4>{0, 0, 0, 128};  // opaque enough: black
+        if (c == 3 && r == 3) return std::array<uint8_t, 4>{0, 0, 0, 128}; // opaque enough: black
         return opaque(default_palette.entries[2]);
     });
     ImportChoices choices;
     choices.block = 4;
     Import refused(picture, choices);
     ASSERT_FALSE(refused.ok);
-    EXPECT_NE(refused.result.error.find("1 cell is transparent (alpha below 128), the first at block 5, column 3, row 2"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.result.error.find("1 cell is transparent (alpha below 128), the first at block 5, column 3, row 2"),
+        std::string::npos)
         << refused.result.error;
     choices.transparent = 11;
     Import in(picture, choices);
@@ -163,19 +171,22 @@ TEST(SheetImport, TransparentPixelsAreAnErrorUnlessAnEntryIsNamed) {
 TEST(SheetImport, EntriesOfTheSameColourGiveTheLowerAndSaySo) {
     Palette colours = default_palette;
     colours.entries[13] = colours.entries[4];
-    PngPicture picture = rgb_picture(one_block, [&](int, int c, int) { return opaque(colours.entries[c % 2 ? 13 : 7]); });
+    PngPicture picture = rgb_picture(one_block,
+                                     [&](int, int c, int) { return opaque(colours.entries[c % 2 ? 13 : 7]); });
     BlockBank bank = {};
     ImportResult result;
     ASSERT_TRUE(import_picture(picture, {}, bank, colours, result)) << result.error;
     EXPECT_EQ(bank.blocks[0].cells[BlockSide * 1], 4);
     ASSERT_EQ(result.notices.size(), 1u);
-    EXPECT_NE(result.notices[0].find("palette entries 4 and 13 are the same colour"), std::string::npos) << result.notices[0];
+    EXPECT_NE(result.notices[0].find("palette entries 4 and 13 are the same colour"), std::string::npos)
+        << result.notices[0];
 }
 
 TEST(SheetImport, AReorderedOrShortenedPicturePaletteMapsByColour) {
     // The picture's palette: entries 15, 0, 4 of the file's only, in that order.
     const int order[] = {15, 0, 4};
-    PngPicture picture = rgb_picture(row, [&](int p, int c, int r) { return opaque(default_palette.entries[order[(p + c + r) % 3]]); });
+    PngPicture picture = rgb_picture(
+        row, [&](int p, int c, int r) { return opaque(default_palette.entries[order[(p + c + r) % 3]]); });
     picture.indexed = true;
     for (int i : order) picture.palette.push_back(colour_of(default_palette.entries[i]));
     picture.indices.resize(size_t(picture.width) * picture.height);

@@ -76,7 +76,8 @@ std::vector<BlockFile> table_of_files() {
     BlockFile every = {"every cell value", BlockBank{}, default_palette};
     for (int b = 0; b < BlocksInBank; ++b)
         for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) every.bank.blocks[b].cells[BlockSide * c + r] = int16_t((b + c + 3 * r) % 16);
+            for (int r = 0; r < BlockSide; ++r)
+                every.bank.blocks[b].cells[BlockSide * c + r] = int16_t((b + c + 3 * r) % 16);
     files.push_back(every);
     // Entries of the same colour: the cells keep which of them they had.
     BlockFile same = every;
@@ -141,7 +142,8 @@ TEST(SheetRoundTrip, RandomFiles) {
         int block = shape.blocks == 1 ? int(random() % BlocksInBank) : 0;
         std::vector<uint8_t> back;
         std::string error;
-        ASSERT_TRUE(round_trip(file, shape, block, back, error)) << file.name << ", " << describe_sheet(shape) << ": " << error;
+        ASSERT_TRUE(round_trip(file, shape, block, back, error))
+            << file.name << ", " << describe_sheet(shape) << ": " << error;
         long at = first_difference(block_file_bytes(file.bank, file.colours), back);
         ASSERT_EQ(at, -1) << file.name << ", " << describe_sheet(shape) << ": first difference at byte " << at;
     }
@@ -153,8 +155,9 @@ TEST(SheetShapes, SizesOfEveryLayoutAreFoundAgain) {
         int count = sheet_shapes_of_size(sheet_width(shape), sheet_height(shape), found);
         bool present = false;
         for (int k = 0; k < count; ++k)
-            present = present || (found[k].blocks == shape.blocks && found[k].scale == shape.scale &&
-                                  (shape.blocks == 1 || (found[k].layout == shape.layout && found[k].gap == shape.gap)));
+            present = present ||
+                      (found[k].blocks == shape.blocks && found[k].scale == shape.scale &&
+                       (shape.blocks == 1 || (found[k].layout == shape.layout && found[k].gap == shape.gap)));
         EXPECT_TRUE(present) << describe_sheet(shape);
     }
 }
@@ -171,7 +174,13 @@ TEST(SheetShapes, DefaultSheetIs240By30) {
 TEST(SheetShapes, OtherSizesFitNothing) {
     struct Case {
         uint32_t width, height;
-    } cases[] = {{0, 0}, {1, 1}, {29, 29}, {241, 30}, {240, 31}, {100, 40}, {30, 60},
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {29, 29},
+                 {241, 30},
+                 {240, 31},
+                 {100, 40},
+                 {30, 60},
                  // a row with a gap beyond the largest export writes
                  {240 + 7 * (MaxSheetGap + 1), 30}};
     for (const Case& c : cases) {
@@ -183,17 +192,17 @@ TEST(SheetShapes, OtherSizesFitNothing) {
 TEST(SheetDrawing, CellsOutsideTheColoursAreDrawnAsColour15AndCounted) {
     BlockBank bank = {};
     bank.blocks[2].cells[0] = 16;
-    bank.blocks[2].cells[BlockSide + 1] = -1;  // column 1, row 1
+    bank.blocks[2].cells[BlockSide + 1] = -1; // column 1, row 1
     bank.blocks[2].cells[5] = 7;
     SheetShape shape = {1, SheetLayout::Row, 2, 0};
     std::vector<uint8_t> pixels(sheet_width(shape) * sheet_height(shape), 99);
     EXPECT_EQ(draw_sheet(bank, shape, 2, pixels.data()), 2);
     uint32_t w = sheet_width(shape);
     EXPECT_EQ(pixels[0], 15);
-    EXPECT_EQ(pixels[w + 1], 15);                // the same square at scale 2
-    EXPECT_EQ(pixels[2 * w + 2], 15);            // column 1, row 1
-    EXPECT_EQ(pixels[10 * w + 0], 7);            // column 0, row 5
-    EXPECT_EQ(pixels[0 * w + 4], 0);             // column 2, row 0
+    EXPECT_EQ(pixels[w + 1], 15);     // the same square at scale 2
+    EXPECT_EQ(pixels[2 * w + 2], 15); // column 1, row 1
+    EXPECT_EQ(pixels[10 * w + 0], 7); // column 0, row 5
+    EXPECT_EQ(pixels[0 * w + 4], 0);  // column 2, row 0
 }
 
 TEST(SheetDrawing, GapsAreColourZeroBetweenBlocksOnly) {

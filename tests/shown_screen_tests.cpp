@@ -25,8 +25,7 @@ struct Pixel {
 std::string describe(const std::vector<DirtyRect>& rects) {
     if (rects.empty()) return "nothing";
     std::ostringstream s;
-    for (const DirtyRect& r : rects)
-        s << "(" << r.x1 << "," << r.y1 << ")-(" << r.x2 << "," << r.y2 << ") ";
+    for (const DirtyRect& r : rects) s << "(" << r.x1 << "," << r.y1 << ")-(" << r.x2 << "," << r.y2 << ") ";
     return s.str();
 }
 
@@ -35,14 +34,12 @@ protected:
     void SetUp() override {
         surface_reset();
         for (int y = 0; y < ScreenHeight; ++y)
-            for (int x = 0; x < ScreenWidth; ++x)
-                surface.pixels[y][x] = uint8_t((x + y) % 3);
+            for (int x = 0; x < ScreenWidth; ++x) surface.pixels[y][x] = uint8_t((x + y) % 3);
         note_shown({0, 0, ScreenWidth - 1, ScreenHeight - 1});
     }
 
     static void change(std::initializer_list<Pixel> pixels) {
-        for (Pixel p : pixels)
-            surface.pixels[p.y][p.x] ^= 8;
+        for (Pixel p : pixels) surface.pixels[p.y][p.x] ^= 8;
     }
 
     static std::vector<DirtyRect> changes(DirtyRect area) {
@@ -66,23 +63,24 @@ TEST_F(ShownScreen, OnlyChangedTilesOfTheAreaComeBack) {
         {"two rows of one tile", {{33, 18}, {40, 29}}, whole, {{32, 18, 47, 29}}},
         {"neighbouring tiles are one run", {{15, 5}, {16, 9}}, whole, {{0, 5, 31, 9}}},
         {"tiles apart are two runs", {{5, 5}, {100, 7}}, whole, {{0, 5, 15, 5}, {96, 7, 111, 7}}},
-        {"more runs than a band keeps become one", {{5, 1}, {100, 2}, {200, 3}, {300, 4}, {400, 5}},
-         whole, {{0, 1, 415, 5}}},
-        {"the same columns in touching bands join", {{20, 12}, {20, 15}, {20, 16}, {21, 20}}, whole,
+        {"more runs than a band keeps become one",
+         {{5, 1}, {100, 2}, {200, 3}, {300, 4}, {400, 5}},
+         whole,
+         {{0, 1, 415, 5}}},
+        {"the same columns in touching bands join",
+         {{20, 12}, {20, 15}, {20, 16}, {21, 20}},
+         whole,
          {{16, 12, 31, 20}}},
         {"bands with a gap stay apart", {{20, 10}, {20, 40}}, whole, {{16, 10, 31, 10}, {16, 40, 31, 40}}},
         {"a change outside the area is not seen", {{300, 300}}, {0, 0, 299, 299}, {}},
-        {"a rectangle keeps inside an area cut through tiles", {{10, 10}}, {5, 8, 12, 300},
-         {{5, 10, 12, 10}}},
+        {"a rectangle keeps inside an area cut through tiles", {{10, 10}}, {5, 8, 12, 300}, {{5, 10, 12, 10}}},
         {"the last column and row of the screen", {{639, 479}}, whole, {{624, 479, 639, 479}}},
     };
     for (const Case& c : cases) {
         SetUp();
-        for (Pixel p : c.changed)
-            change({p});
+        for (Pixel p : c.changed) change({p});
         std::vector<DirtyRect> got = changes(c.area);
-        EXPECT_EQ(got, c.expected) << c.what << ": got " << describe(got) << ", expected "
-                                   << describe(c.expected);
+        EXPECT_EQ(got, c.expected) << c.what << ": got " << describe(got) << ", expected " << describe(c.expected);
     }
 }
 

@@ -82,8 +82,7 @@ TEST_F(StartedEditor, AMillionPollsAllocateNothingAndKeepMemoryFlat) {
     EXPECT_EQ(stops, 0);
     // A leak of even one small block per poll would add tens of megabytes;
     // the margin is for pages of static buffers touched for the first time.
-    EXPECT_LE(pages_after - pages_before, 64) << "resident pages grew from " << pages_before << " to "
-                                              << pages_after;
+    EXPECT_LE(pages_after - pages_before, 64) << "resident pages grew from " << pages_before << " to " << pages_after;
     for (const Block& block : block_bank.blocks)
         for (int16_t cell : block.cells) ASSERT_TRUE(cell >= 0 && cell <= 15);
     std::printf("soak: %ld polls, %ld allocations, resident %ld -> %ld pages\n", polls, allocations.load(),

@@ -18,10 +18,8 @@ namespace {
 // The 16 EGA colours as 6-bit levels (red, green, blue), written out here so
 // that the check does not lean on the table it checks.
 const uint8_t ega_palette[PaletteSize][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 };
 
 ::testing::AssertionResult palette_is(const uint8_t (&expected)[PaletteSize][3]) {
@@ -29,8 +27,8 @@ const uint8_t ega_palette[PaletteSize][3] = {
         for (int c = 0; c < 3; ++c)
             if (surface.levels[i][c] != expected[i][c])
                 return ::testing::AssertionFailure()
-                       << "entry " << i << " channel " << c << " is " << int(surface.levels[i][c])
-                       << ", expected " << int(expected[i][c]);
+                       << "entry " << i << " channel " << c << " is " << int(surface.levels[i][c]) << ", expected "
+                       << int(expected[i][c]);
     return ::testing::AssertionSuccess();
 }
 
@@ -43,8 +41,7 @@ using PixelTest = std::function<bool(int x, int y)>;
             uint8_t expected = inside(x, y) ? colour : 0;
             if (surface.pixels[y][x] != expected)
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                                     << int(surface.pixels[y][x]) << ", expected "
-                                                     << int(expected);
+                                                     << int(surface.pixels[y][x]) << ", expected " << int(expected);
         }
     return ::testing::AssertionSuccess();
 }
@@ -59,9 +56,8 @@ using PixelTest = std::function<bool(int x, int y)>;
             uint8_t actual = surface.pixels[y0 + gy][x0 + gx];
             if (actual != expected)
                 return ::testing::AssertionFailure()
-                       << "cell (" << row << ", " << column << ") '" << char(character) << "': pixel ("
-                       << x0 + gx << ", " << y0 + gy << ") is " << int(actual) << ", expected "
-                       << int(expected);
+                       << "cell (" << row << ", " << column << ") '" << char(character) << "': pixel (" << x0 + gx
+                       << ", " << y0 + gy << ") is " << int(actual) << ", expected " << int(expected);
         }
     return ::testing::AssertionSuccess();
 }
@@ -148,16 +144,13 @@ TEST_F(SurfaceTest, RemapPaletteChangesOneEntryOrNothing) {
         uint8_t red, green, blue; // when accepted
     };
     const Case cases[] = {
-        {3, 0x010203, true, 3, 2, 1},      // blue * 65536 + green * 256 + red
-        {5, 0x3F3F3F, true, 63, 63, 63},   // 63 is the top level
-        {15, 0, true, 0, 0, 0},
-        {2, 0x000040, false, 0, 0, 0},     // red 64
-        {2, 0x004000, false, 0, 0, 0},     // green 64
-        {2, 0x400000, false, 0, 0, 0},     // blue 64
-        {2, 0x0000FF, false, 0, 0, 0},
-        {-1, 0x010203, false, 0, 0, 0},
-        {16, 0x010203, false, 0, 0, 0},
-        {300, 0x010203, false, 0, 0, 0},
+        {3, 0x010203, true, 3, 2, 1},                                   // blue * 65536 + green * 256 + red
+        {5, 0x3F3F3F, true, 63, 63, 63},                                // 63 is the top level
+        {15, 0, true, 0, 0, 0},          {2, 0x000040, false, 0, 0, 0}, // red 64
+        {2, 0x004000, false, 0, 0, 0},                                  // green 64
+        {2, 0x400000, false, 0, 0, 0},                                  // blue 64
+        {2, 0x0000FF, false, 0, 0, 0},   {-1, 0x010203, false, 0, 0, 0},
+        {16, 0x010203, false, 0, 0, 0},  {300, 0x010203, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         display_open(GraphicsMode);
@@ -169,8 +162,8 @@ TEST_F(SurfaceTest, RemapPaletteChangesOneEntryOrNothing) {
             expected[c.index][2] = c.blue;
         }
         remap_palette(c.index, c.value);
-        EXPECT_TRUE(palette_is(expected)) << "remap_palette(" << c.index << ", 0x" << std::hex
-                                          << c.value << std::dec << ")";
+        EXPECT_TRUE(palette_is(expected))
+            << "remap_palette(" << c.index << ", 0x" << std::hex << c.value << std::dec << ")";
     }
 }
 
@@ -196,11 +189,10 @@ TEST_F(SurfaceTest, StraightLinesIncludeBothEndsAndMoveThePen) {
     };
     // Horizontal, vertical and 45-degree lines: the exact pixels are known.
     const Case cases[] = {
-        {"horizontal", 10, 20, 30, 20},   {"horizontal backwards", 30, 20, 10, 20},
-        {"vertical", 40, 10, 40, 50},     {"vertical upwards", 40, 50, 40, 10},
-        {"diagonal", 100, 100, 110, 110}, {"diagonal up-left", 110, 110, 100, 100},
-        {"anti-diagonal", 110, 100, 100, 110},
-        {"one point", 5, 5, 5, 5},
+        {"horizontal", 10, 20, 30, 20},        {"horizontal backwards", 30, 20, 10, 20},
+        {"vertical", 40, 10, 40, 50},          {"vertical upwards", 40, 50, 40, 10},
+        {"diagonal", 100, 100, 110, 110},      {"diagonal up-left", 110, 110, 100, 100},
+        {"anti-diagonal", 110, 100, 100, 110}, {"one point", 5, 5, 5, 5},
         {"screen edge", 0, 479, 639, 479},
     };
     for (const Case& c : cases) {
@@ -228,8 +220,7 @@ TEST_F(SurfaceTest, LineToContinuesFromTheLastEnd) {
     line_to(80, 70);
     line_to(50, 70);
     auto on_path = [](int x, int y) {
-        return (y == 50 && x >= 50 && x <= 80) || (x == 80 && y >= 50 && y <= 70) ||
-               (y == 70 && x >= 50 && x <= 80);
+        return (y == 50 && x >= 50 && x <= 80) || (x == 80 && y >= 50 && y <= 70) || (y == 70 && x >= 50 && x <= 80);
     };
     EXPECT_TRUE(screen_is(on_path, 9));
 }
@@ -244,8 +235,8 @@ TEST_F(SurfaceTest, LineToContinuesFromTheLastEnd) {
         for (int x = 0; x < ScreenWidth; ++x) {
             if (surface.pixels[y][x] == 0) continue;
             if (surface.pixels[y][x] != colour)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                                     << int(surface.pixels[y][x]);
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << int(surface.pixels[y][x]);
             double distance = std::abs(dx * (y0 - y) - (x0 - x) * dy) / length;
             bool in_box = x >= std::min(x0, x1) && x <= std::max(x0, x1) && y >= std::min(y0, y1) &&
                           y <= std::max(y0, y1);
@@ -262,8 +253,7 @@ TEST_F(SurfaceTest, LineToContinuesFromTheLastEnd) {
         double minor = x_major ? y0 + dy * (m - x0) / dx : x0 + dx * (m - y0) / dy;
         if (minor < 1 || minor > minor_size - 2) continue;
         int count = 0;
-        for (int n = 0; n < minor_size; ++n)
-            count += (x_major ? surface.pixels[n][m] : surface.pixels[m][n]) == colour;
+        for (int n = 0; n < minor_size; ++n) count += (x_major ? surface.pixels[n][m] : surface.pixels[m][n]) == colour;
         if (count != 1)
             return ::testing::AssertionFailure()
                    << (x_major ? "column " : "row ") << m << " holds " << count << " pixels";
@@ -308,9 +298,8 @@ TEST_F(SurfaceTest, SetPixelIsClippedToTheScreen) {
         bool on_screen;
     };
     const Case cases[] = {
-        {0, 0, true},     {639, 0, true},    {0, 479, true},     {639, 479, true},
-        {-1, 5, false},   {640, 5, false},   {5, -1, false},     {5, 480, false},
-        {-1, -1, false},  {640, 480, false}, {-32768, 0, false}, {32767, 32767, false},
+        {0, 0, true},   {639, 0, true},  {0, 479, true},  {639, 479, true},  {-1, 5, false},     {640, 5, false},
+        {5, -1, false}, {5, 480, false}, {-1, -1, false}, {640, 480, false}, {-32768, 0, false}, {32767, 32767, false},
     };
     for (const Case& c : cases) {
         display_open(GraphicsMode);
@@ -372,8 +361,7 @@ TEST_F(SurfaceTest, FlatRectangleIsALineOrAPixel) {
             set_colour(13);
             draw_rectangle(control, c.x1, c.y1, c.x2, c.y2);
             auto expected = [&](int x, int y) { return x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2; };
-            EXPECT_TRUE(screen_is(expected, 13))
-                << (control == FilledShape ? "filled, " : "outline, ") << c.name;
+            EXPECT_TRUE(screen_is(expected, 13)) << (control == FilledShape ? "filled, " : "outline, ") << c.name;
         }
 }
 
@@ -445,8 +433,7 @@ TEST_F(SurfaceTest, FilledDotIsSymmetricAndStaysInItsBox) {
     // Solid: each row of the dot is one run, with no hole left by the fill.
     for (int y = top; y <= bottom; ++y) {
         int runs = 0;
-        for (int x = left; x <= right; ++x)
-            runs += pixel(x, y) == 4 && (x == left || pixel(x - 1, y) != 4);
+        for (int x = left; x <= right; ++x) runs += pixel(x, y) == 4 && (x == left || pixel(x - 1, y) != 4);
         EXPECT_EQ(runs, 1) << "row " << y;
     }
 
@@ -456,11 +443,9 @@ TEST_F(SurfaceTest, FilledDotIsSymmetricAndStaysInItsBox) {
         uint8_t colour;
     };
     const Point points[] = {
-        {"centre", 357, 46, 4},         {"top middle", 357, 41, 4},
-        {"bottom middle", 357, 51, 4},  {"left middle", 352, 46, 4},
-        {"right middle", 362, 46, 4},   {"top-left corner", 352, 41, 0},
-        {"top-right corner", 362, 41, 0}, {"bottom-left corner", 352, 51, 0},
-        {"bottom-right corner", 362, 51, 0},
+        {"centre", 357, 46, 4},           {"top middle", 357, 41, 4},         {"bottom middle", 357, 51, 4},
+        {"left middle", 352, 46, 4},      {"right middle", 362, 46, 4},       {"top-left corner", 352, 41, 0},
+        {"top-right corner", 362, 41, 0}, {"bottom-left corner", 352, 51, 0}, {"bottom-right corner", 362, 51, 0},
     };
     for (const Point& p : points) EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.name;
 }
@@ -585,9 +570,7 @@ TEST_F(SurfaceTest, FloodFillOpenToTheScreenEdgeStopsAtTheEdge) {
         line_to(c.wall_x2, c.wall_y2);
         set_colour(3);
         flood_fill(c.seed_x, c.seed_y, 4);
-        auto wall = [&](int x, int y) {
-            return x >= c.wall_x1 && x <= c.wall_x2 && y >= c.wall_y1 && y <= c.wall_y2;
-        };
+        auto wall = [&](int x, int y) { return x >= c.wall_x1 && x <= c.wall_x2 && y >= c.wall_y1 && y <= c.wall_y2; };
         for (int y = 0; y < ScreenHeight; ++y)
             for (int x = 0; x < ScreenWidth; ++x) {
                 bool filled = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
@@ -614,8 +597,7 @@ TEST_F(SurfaceTest, FloodFillCoversLargeAreas) {
     set_colour(5);
     flood_fill(0, 0, 4);
     for (int y = 0; y < ScreenHeight; ++y)
-        for (int x = 0; x < ScreenWidth; x += 2)
-            ASSERT_EQ(pixel(x, y), 5) << "winding path at " << position_text(x, y);
+        for (int x = 0; x < ScreenWidth; x += 2) ASSERT_EQ(pixel(x, y), 5) << "winding path at " << position_text(x, y);
 }
 
 // ---- text position -----------------------------------------------------------
@@ -625,9 +607,8 @@ TEST_F(SurfaceTest, TextPositionIsClampedIntoTheGrid) {
         int16_t row, column, expected_row, expected_column;
     };
     const Case cases[] = {
-        {0, 5, 1, 5},     {31, 5, 30, 5},     {5, 0, 5, 1},      {5, 81, 5, 80},
-        {-3, -7, 1, 1},   {-32768, 32767, 1, 80}, {30, 80, 30, 80}, {1, 1, 1, 1},
-        {17, 42, 17, 42},
+        {0, 5, 1, 5},           {31, 5, 30, 5},   {5, 0, 5, 1}, {5, 81, 5, 80},   {-3, -7, 1, 1},
+        {-32768, 32767, 1, 80}, {30, 80, 30, 80}, {1, 1, 1, 1}, {17, 42, 17, 42},
     };
     for (const Case& c : cases) {
         set_text_position(c.row, c.column);
@@ -805,8 +786,8 @@ TEST_F(SurfaceTest, TextModeClearsTheCellsAndLoadsTheStandardPalette) {
             for (int c = 0; c < TextColumns; ++c) {
                 const TextCell& cell = surface.text_cells[r][c];
                 ASSERT_TRUE(cell.character == ' ' && cell.colour == colour)
-                    << "pass " << pass << ": cell " << position_text(r + 1, c + 1) << " is "
-                    << int(cell.character) << " in " << int(cell.colour);
+                    << "pass " << pass << ": cell " << position_text(r + 1, c + 1) << " is " << int(cell.character)
+                    << " in " << int(cell.colour);
             }
 
         // Text written before the second switch must go.

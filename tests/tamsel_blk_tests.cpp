@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
-#include <sys/stat.h>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ std::string text_of(const std::string& name) {
 // Runs `program` with `args`, standard input from `input` (a file name, or
 // none), in the current folder; `environment` entries are added.
 Finished run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
-                const std::vector<std::string>& environment = {}) {
+                     const std::vector<std::string>& environment = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
@@ -59,14 +59,15 @@ Finished run_program(const std::string& program, const std::vector<std::string>&
     if (spawned != 0) return {-1, "", "cannot start " + program};
     int status = 0;
     waitpid(pid, &status, 0);
-    Finished run = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text_of(".stdout"), text_of(".stderr")};
+    Finished run = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text_of(".stdout"),
+                    text_of(".stderr")};
     std::remove(".stdout");
     std::remove(".stderr");
     return run;
 }
 
 Finished blk(const std::vector<std::string>& args, const std::string& input = "",
-        const std::vector<std::string>& environment = {}) {
+             const std::vector<std::string>& environment = {}) {
     return run_program(TAMSEL_BLK_PROGRAM, args, input, environment);
 }
 
@@ -102,7 +103,8 @@ BlockFileImage sample_file() {
     BlockFileImage f;
     for (int b = 0; b < BlocksInBank; ++b)
         for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) f.bank.blocks[b].cells[BlockSide * c + r] = int16_t((b * 3 + c / 3 + r / 5) % 16);
+            for (int r = 0; r < BlockSide; ++r)
+                f.bank.blocks[b].cells[BlockSide * c + r] = int16_t((b * 3 + c / 3 + r / 5) % 16);
     for (int i = 0; i < PaletteEntries; ++i)
         f.colours.entries[i] = {int16_t(4 * i), int16_t(63 - 4 * i), int16_t((20 + 7 * i) % 64)};
     return f;
@@ -140,7 +142,7 @@ TEST_F(TamselBlk, InfoExitStatusSaysWhetherTheFileIsClean) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* says;  // in standard output for 0 and 1, standard error for 2
+        const char* says; // in standard output for 0 and 1, standard error for 2
     } cases[] = {
         {{"info", "CLEAN.BLK"}, 0, "CLEAN.BLK: 14496 bytes, a clean block file"},
         {{"info", "SHORT.BLK"}, 1, "14400 bytes, 96 short of a block file"},
@@ -195,7 +197,9 @@ TEST_F(TamselBlk, ExportThenImportGivesTheSameBytes) {
     f.save("A.BLK");
     struct Case {
         std::vector<std::string> export_options;
-    } cases[] = {{{}}, {{"--scale", "4"}}, {{"--layout", "grid", "--gap", "3", "--scale", "2"}},
+    } cases[] = {{{}},
+                 {{"--scale", "4"}},
+                 {{"--layout", "grid", "--gap", "3", "--scale", "2"}},
                  {{"--layout", "column", "--gap", "64"}}};
     for (const Case& c : cases) {
         std::vector<std::string> args = {"export", "A.BLK", "-o", "A.png"};
@@ -226,19 +230,21 @@ TEST_F(TamselBlk, ExportThenImportGivesTheSameBytes) {
 TEST_F(TamselBlk, ImportIntoReplacesOnlyTheImportedBlocks) {
     BlockFileImage base = sample_file();
     base.save("BASE.BLK");
-    BlockFileImage other;  // default palette
+    BlockFileImage other; // default palette
     for (int16_t& cell : other.bank.blocks[3].cells) cell = 12;
     other.save("OTHER.BLK");
     ASSERT_EQ(blk({"export", "OTHER.BLK", "--block", "4", "--scale", "3", "-o", "b4.png"}).status, 0);
     // The picture's colour (entry 12 of the default palette) is not in BASE's palette.
     Finished refused = blk({"import", "b4.png", "--into", "BASE.BLK", "--block", "2", "-o", "NEW.BLK"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(one_message_line(refused.err, "b4.png: 900 cells have a colour that is not in the palette, the first at "
-                                              "block 2, column 0, row 0: #ff0000"))
+    EXPECT_TRUE(one_message_line(refused.err,
+                                 "b4.png: 900 cells have a colour that is not in the palette, the first at "
+                                 "block 2, column 0, row 0: #ff0000"))
         << refused.err;
     EXPECT_FALSE(std::filesystem::exists("NEW.BLK"));
 
-    Finished in = blk({"import", "b4.png", "--into", "BASE.BLK", "--block", "2", "--palette", "image", "-o", "NEW.BLK"});
+    Finished in = blk(
+        {"import", "b4.png", "--into", "BASE.BLK", "--block", "2", "--palette", "image", "-o", "NEW.BLK"});
     ASSERT_EQ(in.status, 0) << in.err;
     BlockFileImage expected = base;
     for (int i = 0; i < PaletteEntries; ++i) expected.colours.entries[i] = default_palette.entries[i];
@@ -264,11 +270,12 @@ TEST_F(TamselBlk, AFailedImportLeavesTheOldFileAndNothingElse) {
     write_bytes("wide.png", png);
     Finished wide = blk({"import", "wide.png", "-o", "OUT.BLK"});
     EXPECT_EQ(wide.status, 1);
-    EXPECT_TRUE(one_message_line(wide.err, "wide.png: the picture is 241 x 30, which is not the size of a sheet; sizes "
-                                           "near it: one block 240 x 240 or 270 x 270, a row 240 x 30"))
+    EXPECT_TRUE(one_message_line(wide.err,
+                                 "wide.png: the picture is 241 x 30, which is not the size of a sheet; sizes "
+                                 "near it: one block 240 x 240 or 270 x 270, a row 240 x 30"))
         << wide.err;
 
-    Finished not_png = blk({"import", "OUT.BLK", "-o", "OUT.BLK"});  // a block file is no PNG
+    Finished not_png = blk({"import", "OUT.BLK", "-o", "OUT.BLK"}); // a block file is no PNG
     EXPECT_EQ(not_png.status, 2);
     EXPECT_EQ(read_bytes("OUT.BLK"), before);
     EXPECT_EQ(folder_entries(), (std::vector<std::string>{"OUT.BLK", "junk.png", "wide.png"}));
@@ -281,7 +288,7 @@ TEST_F(TamselBlk, PaletteFormatsRoundTripThroughSet) {
         Finished out = blk({"palette", "A.BLK", "--format", format});
         ASSERT_EQ(out.status, 0) << out.err;
         write_bytes("p.txt", std::vector<uint8_t>(out.out.begin(), out.out.end()));
-        BlockFileImage blank;  // the blocks of A.BLK, the default palette
+        BlockFileImage blank; // the blocks of A.BLK, the default palette
         blank.bank = f.bank;
         blank.save("B.BLK");
         Finished set = blk({"palette", "B.BLK", "--set", "p.txt", "-o", "C.BLK"});
@@ -300,7 +307,7 @@ TEST_F(TamselBlk, ShowDrawsPlainShadesWhenNotOnATerminal) {
     for (int c = 0; c < BlockSide; ++c)
         for (int r = 0; r < BlockSide; ++r) {
             f.bank.blocks[0].cells[BlockSide * c + r] = c < 10 ? 15 : c < 20 ? 8 : 0;
-            f.bank.blocks[1].cells[BlockSide * c + r] = r == 0 ? 99 : 1;  // 99 shows as colour 15
+            f.bank.blocks[1].cells[BlockSide * c + r] = r == 0 ? 99 : 1; // 99 shows as colour 15
         }
     f.save("A.BLK");
     for (const std::vector<std::string>& environment :
@@ -462,7 +469,8 @@ TEST_F(TamselBlk, OutputsThatCannotBeMadeWriteNothing) {
         int status;
         const char* says;
     } cases[] = {
-        {{"export", "A.BLK", "-o", "no-such-folder/A.png"}, 2,
+        {{"export", "A.BLK", "-o", "no-such-folder/A.png"},
+         2,
          "no-such-folder/A.png: cannot be saved: No such file or directory"},
         {{"export", "A.BLK", "-o", "FOLDER.png"}, 2, "FOLDER.png: cannot be saved: it is not a plain file"},
         {{"palette", "A.BLK", "--set", "A.BLK", "-o", "B.BLK"}, 1, "A.BLK: line 1 is not a colour"},
@@ -494,13 +502,14 @@ TEST_F(TamselBlk, CopyWritesTheFileAsTheEditorReadsAndSavesIt) {
         const char* from;
         const char* to;
         int status;
-        const BlockFileImage* written;  // nullptr: nothing written
-        const char* warns;              // in standard error; empty: no message
+        const BlockFileImage* written; // nullptr: nothing written
+        const char* warns;             // in standard error; empty: no message
     } cases[] = {
         {"forest tiles.blk", "FOREST.BLK", 0, &clean, ""},
         {"short.blk", "SHORT.BLK", 0, &short_read, "short.blk: warning: 14400 bytes, not 14496"},
         {"level.blk", "LEVEL.BLK", 0, &level_read, "level.blk: warning: palette levels outside 0-63"},
-        {"forest tiles.blk", "toolongname.blk", 0, &clean, "toolongname.blk: warning: the editor cannot type this name"},
+        {"forest tiles.blk", "toolongname.blk", 0, &clean,
+         "toolongname.blk: warning: the editor cannot type this name"},
         {"missing.blk", "MISSING.BLK", 2, nullptr, "missing.blk: No such file or directory"},
     };
     for (const Case& c : cases) {

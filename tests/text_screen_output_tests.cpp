@@ -14,8 +14,7 @@ namespace {
 
 std::string repeat(const std::string& text, int count) {
     std::string result;
-    for (int i = 0; i < count; ++i)
-        result += text;
+    for (int i = 0; i < count; ++i) result += text;
     return result;
 }
 
@@ -23,8 +22,7 @@ class TextScreenOutput : public ::testing::Test {
 protected:
     void SetUp() override {
         for (auto& row : surface.text_cells)
-            for (auto& cell : row)
-                cell = {' ', 7};
+            for (auto& cell : row) cell = {' ', 7};
         surface.cursor_row = 14;
         surface.cursor_column = 1;
     }
@@ -67,11 +65,12 @@ TEST_F(TextScreenOutput, TerminalFormColoursTheTextAndPlacesTheCursor) {
     put_banner();
     // The blank between bar and word and the trailing blanks change no
     // colour; "café" keeps the colour already set by "Tamsel".
-    EXPECT_EQ(written(80), "\x1b[2J\x1b[H\x1b[40m"
-                             "\x1b[34m▓▓▓▓ \x1b[96mTamsel\r\n"
-                             "\r\n"
-                             " café" +
-                                 repeat("\r\n", 10) + "\x1b[0m\x1b[14;1H");
+    EXPECT_EQ(written(80),
+              "\x1b[2J\x1b[H\x1b[40m"
+              "\x1b[34m▓▓▓▓ \x1b[96mTamsel\r\n"
+              "\r\n"
+              " café" +
+                  repeat("\r\n", 10) + "\x1b[0m\x1b[14;1H");
 }
 
 // Terminals of 80 columns and more get the coloured screen on a black
@@ -79,8 +78,8 @@ TEST_F(TextScreenOutput, TerminalFormColoursTheTextAndPlacesTheCursor) {
 // then without trailing blanks), with no escape codes at all.
 TEST_F(TextScreenOutput, FormFollowsTheTerminalsWidth) {
     put_banner();
-    const std::string coloured = "\x1b[2J\x1b[H\x1b[40m\x1b[34m▓▓▓▓ \x1b[96mTamsel\r\n\r\n café" +
-                                 repeat("\r\n", 10) + "\x1b[0m\x1b[14;1H";
+    const std::string coloured = "\x1b[2J\x1b[H\x1b[40m\x1b[34m▓▓▓▓ \x1b[96mTamsel\r\n\r\n café" + repeat("\r\n", 10) +
+                                 "\x1b[0m\x1b[14;1H";
     struct Case {
         int columns;
         std::string expected;
@@ -94,8 +93,7 @@ TEST_F(TextScreenOutput, FormFollowsTheTerminalsWidth) {
         {5, "▓▓▓▓\r\n\r\n café\r\n" + repeat("\r\n", 10)},
         {1, "▓\r\n\r\n\r\n" + repeat("\r\n", 10)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(written(c.columns), c.expected) << c.columns << " columns";
+    for (const Case& c : cases) EXPECT_EQ(written(c.columns), c.expected) << c.columns << " columns";
 
     // A full row of 80 characters on a terminal of 40.
     put(20, 1, std::string(80, 'w'), 15);
@@ -157,8 +155,7 @@ TEST_F(TextScreenOutput, CodeZeroIsABlank) {
 // Every code through the writer, against the characters as a PC shows them.
 // 0xFF (no-break space) is not a blank, so it is kept at the end of its row.
 TEST_F(TextScreenOutput, WritesEveryCodeAsItsUnicodeCharacter) {
-    for (int code = 1; code < 256; ++code)
-        surface.text_cells[code / 64][code % 64] = {static_cast<uint8_t>(code), 7};
+    for (int code = 1; code < 256; ++code) surface.text_cells[code / 64][code % 64] = {static_cast<uint8_t>(code), 7};
     EXPECT_EQ(written(0),
               " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !\"#$%&'()*+,-./0123456789:;<=>?\n"
               "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂\n"
@@ -180,13 +177,11 @@ TEST(Cp437, NamedCodePoints) {
         int code;
     };
     const Case cases[] = {
-        {U'A', 0x41},   {U'~', 0x7E},   {U'é', 0x82},    {U'▒', 0xB1},
-        {U'▓', 0xB2},   {U'█', 0xDB},   {U'■', 0xFE},    {0x00A0, 0xFF},
-        {U'€', -1},     {U'\t', -1},    {0, -1},         {0x7F, -1},
-        {U'☺', -1},     {U'⌂', -1},     {0x100E9, -1} /* é plus 0x10000 */,
+        {U'A', 0x41}, {U'~', 0x7E}, {U'é', 0x82},   {U'▒', 0xB1}, {U'▓', 0xB2},
+        {U'█', 0xDB}, {U'■', 0xFE}, {0x00A0, 0xFF}, {U'€', -1},   {U'\t', -1},
+        {0, -1},      {0x7F, -1},   {U'☺', -1},     {U'⌂', -1},   {0x100E9, -1} /* é plus 0x10000 */,
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(unicode_to_cp437(c.code_point), c.code) << std::hex << c.code_point;
+    for (const Case& c : cases) EXPECT_EQ(unicode_to_cp437(c.code_point), c.code) << std::hex << c.code_point;
 }
 
 } // namespace

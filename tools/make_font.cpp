@@ -31,11 +31,11 @@ constexpr int Space = 0x20;
 
 struct Font {
     const char* path = nullptr;
-    std::vector<uint8_t> data;            // the unpacked file
+    std::vector<uint8_t> data; // the unpacked file
     int glyph_count = 0;
     int bytes_per_glyph = 0;
-    const uint8_t* glyphs = nullptr;      // glyph_count * bytes_per_glyph bytes of data
-    std::map<uint32_t, int> glyph_of;     // code point -> first glyph that shows it
+    const uint8_t* glyphs = nullptr;  // glyph_count * bytes_per_glyph bytes of data
+    std::map<uint32_t, int> glyph_of; // code point -> first glyph that shows it
 };
 
 [[noreturn]] static void fail(const char* format, const char* argument) {
@@ -48,14 +48,11 @@ struct Font {
 // The whole file, unpacked. gzip runs without a shell, so no path needs
 // quoting; "-f" passes an uncompressed font through unchanged.
 static std::vector<uint8_t> read_font_file(const char* path) {
-    if (access(path, R_OK) != 0)
-        fail("cannot read the font file %s", path);
+    if (access(path, R_OK) != 0) fail("cannot read the font file %s", path);
     int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        fail("cannot create a pipe: %s", std::strerror(errno));
+    if (pipe(pipe_ends) != 0) fail("cannot create a pipe: %s", std::strerror(errno));
     pid_t child = fork();
-    if (child < 0)
-        fail("cannot start gzip: %s", std::strerror(errno));
+    if (child < 0) fail("cannot start gzip: %s", std::strerror(errno));
     if (child == 0) {
         dup2(pipe_ends[1], STDOUT_FILENO);
         close(pipe_ends[0]);
@@ -68,18 +65,14 @@ static std::vector<uint8_t> read_font_file(const char* path) {
     uint8_t buffer[65536];
     for (;;) {
         ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
         data.insert(data.end(), buffer, buffer + got);
     }
     close(pipe_ends[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("gzip could not unpack %s", path);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("gzip could not unpack %s", path);
     return data;
 }
 
@@ -88,37 +81,29 @@ static uint32_t read_le32(const uint8_t* bytes) {
 }
 
 // Notes a code point for a glyph unless an earlier glyph already shows it.
-static void note(Font& font, uint32_t code_point, int glyph) {
-    font.glyph_of.emplace(code_point, glyph);
-}
+static void note(Font& font, uint32_t code_point, int glyph) { font.glyph_of.emplace(code_point, glyph); }
 
 // PSF1: 4-byte header, 256 or 512 glyphs 8 pixels wide, then per glyph a
 // list of 16-bit little-endian code points ended by 0xFFFF. 0xFFFE starts
 // the glyph's combining sequences, which do not name single characters.
 static void parse_psf1(const std::vector<uint8_t>& data, Font& font, const char* path) {
-    if (data.size() < 4)
-        fail("%s is too short for a PSF1 font", path);
+    if (data.size() < 4) fail("%s is too short for a PSF1 font", path);
     uint8_t mode = data[2];
     font.glyph_count = (mode & 0x01) ? 512 : 256;
     font.bytes_per_glyph = data[3];
-    if (font.bytes_per_glyph != Height)
-        fail("%s is not an 8 x 16 font", path);
+    if (font.bytes_per_glyph != Height) fail("%s is not an 8 x 16 font", path);
     size_t table_start = 4 + static_cast<size_t>(font.glyph_count) * font.bytes_per_glyph;
-    if (data.size() < table_start)
-        fail("%s is cut short in its glyphs", path);
+    if (data.size() < table_start) fail("%s is cut short in its glyphs", path);
     font.glyphs = data.data() + 4;
-    if (!(mode & 0x02))
-        fail("%s has no Unicode table, so its glyphs cannot be matched to characters", path);
+    if (!(mode & 0x02)) fail("%s has no Unicode table, so its glyphs cannot be matched to characters", path);
     size_t at = table_start;
     for (int glyph = 0; glyph < font.glyph_count; ++glyph) {
         bool in_sequence = false;
         for (;;) {
-            if (at + 2 > data.size())
-                fail("%s is cut short in its Unicode table", path);
+            if (at + 2 > data.size()) fail("%s is cut short in its Unicode table", path);
             uint16_t value = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
             at += 2;
-            if (value == 0xFFFF)
-                break;
+            if (value == 0xFFFF) break;
             if (value == 0xFFFE)
                 in_sequence = true;
             else if (!in_sequence)
@@ -130,15 +115,16 @@ static void parse_psf1(const std::vector<uint8_t>& data, Font& font, const char*
 // Decodes one UTF-8 character at data[at], or returns false if it is malformed.
 static bool decode_utf8(const std::vector<uint8_t>& data, size_t& at, uint32_t& code_point) {
     uint8_t lead = data[at];
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-              : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || at + 1 + extra > data.size())
-        return false;
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
+    if (extra < 0 || at + 1 + extra > data.size()) return false;
     code_point = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int i = 1; i <= extra; ++i) {
         uint8_t next = data[at + i];
-        if ((next & 0xC0) != 0x80)
-            return false;
+        if ((next & 0xC0) != 0x80) return false;
         code_point = code_point << 6 | (next & 0x3F);
     }
     at += 1 + extra;
@@ -150,32 +136,26 @@ static bool decode_utf8(const std::vector<uint8_t>& data, size_t& at, uint32_t& 
 // gives per glyph UTF-8 characters ended by 0xFF, with 0xFE starting the
 // combining sequences.
 static void parse_psf2(const std::vector<uint8_t>& data, Font& font, const char* path) {
-    if (data.size() < 32)
-        fail("%s is too short for a PSF2 font", path);
+    if (data.size() < 32) fail("%s is too short for a PSF2 font", path);
     uint32_t header_size = read_le32(&data[8]);
     uint32_t flags = read_le32(&data[12]);
     uint32_t count = read_le32(&data[16]);
     uint32_t glyph_bytes = read_le32(&data[20]);
     uint32_t height = read_le32(&data[24]);
     uint32_t width = read_le32(&data[28]);
-    if (width != Width || height != Height || glyph_bytes != Height)
-        fail("%s is not an 8 x 16 font", path);
-    if (count == 0 || count > 65536 || header_size < 32)
-        fail("%s has a malformed PSF2 header", path);
+    if (width != Width || height != Height || glyph_bytes != Height) fail("%s is not an 8 x 16 font", path);
+    if (count == 0 || count > 65536 || header_size < 32) fail("%s has a malformed PSF2 header", path);
     size_t table_start = header_size + static_cast<size_t>(count) * glyph_bytes;
-    if (data.size() < table_start)
-        fail("%s is cut short in its glyphs", path);
+    if (data.size() < table_start) fail("%s is cut short in its glyphs", path);
     font.glyph_count = static_cast<int>(count);
     font.bytes_per_glyph = static_cast<int>(glyph_bytes);
     font.glyphs = data.data() + header_size;
-    if (!(flags & 0x01))
-        fail("%s has no Unicode table, so its glyphs cannot be matched to characters", path);
+    if (!(flags & 0x01)) fail("%s has no Unicode table, so its glyphs cannot be matched to characters", path);
     size_t at = table_start;
     for (int glyph = 0; glyph < font.glyph_count; ++glyph) {
         bool in_sequence = false;
         for (;;) {
-            if (at >= data.size())
-                fail("%s is cut short in its Unicode table", path);
+            if (at >= data.size()) fail("%s is cut short in its Unicode table", path);
             if (data[at] == 0xFF) {
                 ++at;
                 break;
@@ -186,17 +166,14 @@ static void parse_psf2(const std::vector<uint8_t>& data, Font& font, const char*
                 continue;
             }
             uint32_t code_point;
-            if (!decode_utf8(data, at, code_point))
-                fail("%s has malformed UTF-8 in its Unicode table", path);
-            if (!in_sequence)
-                note(font, code_point, glyph);
+            if (!decode_utf8(data, at, code_point)) fail("%s has malformed UTF-8 in its Unicode table", path);
+            if (!in_sequence) note(font, code_point, glyph);
         }
     }
 }
 
 // The glyph showing a code point in the first font that has one, or null.
-static const uint8_t* find_glyph(const std::vector<Font>& fonts, uint32_t code_point,
-                                 const char** font_path) {
+static const uint8_t* find_glyph(const std::vector<Font>& fonts, uint32_t code_point, const char** font_path) {
     for (const Font& font : fonts) {
         auto found = font.glyph_of.find(code_point);
         if (found != font.glyph_of.end()) {
@@ -210,12 +187,10 @@ static const uint8_t* find_glyph(const std::vector<Font>& fonts, uint32_t code_p
 // Code page 437 characters that Unicode has twice: where a font lacks the
 // character the code page table names, it may have the other one. The PC's
 // 0x10 and 0x11 are the solid triangles that fonts file under U+25B6/U+25C0.
-static const uint8_t* find_look_alike(const std::vector<Font>& fonts, uint32_t code_point,
-                                      const char** font_path) {
+static const uint8_t* find_look_alike(const std::vector<Font>& fonts, uint32_t code_point, const char** font_path) {
     static const uint32_t look_alikes[][2] = {{0x25BA, 0x25B6}, {0x25C4, 0x25C0}};
     for (const auto& pair : look_alikes)
-        if (pair[0] == code_point)
-            return find_glyph(fonts, pair[1], font_path);
+        if (pair[0] == code_point) return find_glyph(fonts, pair[1], font_path);
     return nullptr;
 }
 
@@ -223,8 +198,7 @@ static const uint8_t* find_look_alike(const std::vector<Font>& fonts, uint32_t c
 // only the light and medium shade and the full block) still get them: the
 // half blocks split the cell, and the dark shade is the complement of the
 // fonts' own light shade so that the three shades stay one family.
-static bool draw_block_element(uint32_t code_point, const std::vector<Font>& fonts,
-                               uint8_t glyph[Height]) {
+static bool draw_block_element(uint32_t code_point, const std::vector<Font>& fonts, uint8_t glyph[Height]) {
     const char* ignored;
     const uint8_t* light = find_glyph(fonts, 0x2591, &ignored);
     for (int row = 0; row < Height; ++row) {
@@ -234,8 +208,7 @@ static bool draw_block_element(uint32_t code_point, const std::vector<Font>& fon
         case 0x258C: glyph[row] = 0xF0; break;                           // left half
         case 0x2590: glyph[row] = 0x0F; break;                           // right half
         case 0x2593:                                                     // dark shade
-            if (!light)
-                return false;
+            if (!light) return false;
             glyph[row] = static_cast<uint8_t>(~light[row]);
             break;
         default: return false;
@@ -244,11 +217,9 @@ static bool draw_block_element(uint32_t code_point, const std::vector<Font>& fon
     return true;
 }
 
-static bool write_source(const char* path, const uint8_t glyphs[Codes][Height],
-                         const char* font_path) {
+static bool write_source(const char* path, const uint8_t glyphs[Codes][Height], const char* font_path) {
     FILE* out = std::fopen(path, "w");
-    if (!out)
-        return false;
+    if (!out) return false;
     std::fprintf(out,
                  "// Generated by tools/make_font from %s; do not edit.\n"
                  "#include \"devices/font.h\"\n\n"
@@ -295,8 +266,7 @@ int main(int argc, char** argv) {
         const char* font_path = nullptr;
         if (const uint8_t* found = find_glyph(fonts, cp437_to_unicode[code], &font_path)) {
             std::memcpy(glyphs[code], found, Height);
-            if (font_path != fonts[0].path)
-                from_fallback += entry;
+            if (font_path != fonts[0].path) from_fallback += entry;
         } else if (const uint8_t* alike = find_look_alike(fonts, cp437_to_unicode[code], &font_path)) {
             std::memcpy(glyphs[code], alike, Height);
             look_alike += entry;
@@ -316,21 +286,17 @@ int main(int argc, char** argv) {
     }
     std::memset(glyphs[Space], 0, Height);
     if (!from_fallback.empty())
-        std::fprintf(stderr, "make_font: note: taken from the fallback fonts:%s\n",
-                     from_fallback.c_str());
+        std::fprintf(stderr, "make_font: note: taken from the fallback fonts:%s\n", from_fallback.c_str());
     if (!look_alike.empty())
         std::fprintf(stderr, "make_font: note: drawn with the look-alike character of the fonts:%s\n",
                      look_alike.c_str());
     if (!drawn.empty())
-        std::fprintf(stderr, "make_font: note: the fonts lack these block elements, drawn instead:%s\n",
-                     drawn.c_str());
+        std::fprintf(stderr, "make_font: note: the fonts lack these block elements, drawn instead:%s\n", drawn.c_str());
     if (!missing.empty())
-        std::fprintf(stderr, "make_font: warning: the fonts lack these characters, drawn blank:%s\n",
-                     missing.c_str());
+        std::fprintf(stderr, "make_font: warning: the fonts lack these characters, drawn blank:%s\n", missing.c_str());
 
     std::string sources;
-    for (const Font& font : fonts)
-        sources += std::string(sources.empty() ? "" : ", ") + font.path;
+    for (const Font& font : fonts) sources += std::string(sources.empty() ? "" : ", ") + font.path;
     if (!write_source(out_path, glyphs, sources.c_str())) {
         std::remove(out_path);
         fail("cannot write %s", out_path);

@@ -5,12 +5,12 @@
 #include "ui/entry_field.h"
 
 const ComponentLayout component_layouts[3] = {
-    {Component::Red, &PaletteEntry::red, "Please enter the RED value (0-63)", RedColour, RedColour,
-     RedBarTop, RedBarBottom, RedLevelAt},
-    {Component::Green, &PaletteEntry::green, "Please enter the GREEN value (0-63)", GreenColour,
-     GreenColour, GreenBarTop, GreenBarBottom, GreenLevelAt},
-    {Component::Blue, &PaletteEntry::blue, "Please enter the BLUE value (0-63)", BlueColour, BlueColour,
-     BlueBarTop, BlueBarBottom, BlueLevelAt},
+    {Component::Red, &PaletteEntry::red, "Please enter the RED value (0-63)", RedColour, RedColour, RedBarTop,
+     RedBarBottom, RedLevelAt},
+    {Component::Green, &PaletteEntry::green, "Please enter the GREEN value (0-63)", GreenColour, GreenColour,
+     GreenBarTop, GreenBarBottom, GreenLevelAt},
+    {Component::Blue, &PaletteEntry::blue, "Please enter the BLUE value (0-63)", BlueColour, BlueColour, BlueBarTop,
+     BlueBarBottom, BlueLevelAt},
 };
 
 constexpr TextPosition LevelPromptAt = {PromptRow, 39};
@@ -60,8 +60,7 @@ void edit_colour_level(Component component) {
     set_colour(row.bar_colour);
     draw_rectangle(FilledShape, BarLeft, row.bar_top, int16_t(BarLeft + level), row.bar_bottom);
     set_colour(editor.current_colour);
-    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2,
-                   ColourSampleFill.y2);
+    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2, ColourSampleFill.y2);
     set_text_position(row.level_at.row, row.level_at.column);
     print_text(LevelFormat, level);
     mouse_show();

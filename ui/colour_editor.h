@@ -17,7 +17,7 @@ struct ComponentLayout {
     int16_t prompt_colour;
     int16_t bar_colour;
     int16_t bar_top, bar_bottom;
-    TextPosition level_at;        // the two-character level number
+    TextPosition level_at; // the two-character level number
 };
 
 extern const ComponentLayout component_layouts[3];

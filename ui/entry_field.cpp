@@ -8,9 +8,7 @@ constexpr int16_t EnterKey = 13;
 constexpr int16_t BackspaceKey = 8;
 constexpr int16_t FieldColour = BrightGreen;
 
-static bool accepted(int16_t key) {
-    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' ';
-}
+static bool accepted(int16_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' '; }
 
 char* read_field(int16_t row, int16_t column, int16_t max_len, char* buffer) {
     buffer[0] = 0;

@@ -23,7 +23,7 @@ constexpr HitRegion hit_regions[] = {
     {Region::EditGrid, 0, GridExtent - 1, 0, GridExtent - 1},
     {Region::ColourBar, 0, ScreenLastX, ColourBarTop, ColourBarBottom},
     {Region::BlockColumn, ThumbnailLeft, ThumbnailLeft + BlockSide - 1, ThumbnailTop,
-     BlockFrameTop + BlockFramePitch * BlockCount},
+     BlockFrameTop + BlockFramePitch* BlockCount},
     {Region::RedBox, RedBox.x1, RedBox.x2, RedBox.y1, RedBox.y2},
     {Region::GreenBox, GreenBox.x1, GreenBox.x2, GreenBox.y1, GreenBox.y2},
     {Region::BlueBox, BlueBox.x1, BlueBox.x2, BlueBox.y1, BlueBox.y2},
@@ -120,8 +120,7 @@ void pick_colour(int16_t k) {
     editor.current_colour = k;
     hide_pointer();
     set_colour(Black);
-    draw_rectangle(FilledShape, ColourMarkerStrip.x1, ColourMarkerStrip.y1, ColourMarkerStrip.x2,
-                   ColourMarkerStrip.y2);
+    draw_rectangle(FilledShape, ColourMarkerStrip.x1, ColourMarkerStrip.y1, ColourMarkerStrip.x2, ColourMarkerStrip.y2);
     set_colour(MarkerColour);
     int16_t left = int16_t(SwatchWidth * k + ColourMarkerInset);
     draw_ellipse(FilledShape, left, ColourMarkerStrip.y1, int16_t(left + ColourMarkerSize),
@@ -140,8 +139,7 @@ void show_colour_levels() {
                        component.bar_bottom);
     }
     set_colour(editor.current_colour);
-    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2,
-                   ColourSampleFill.y2);
+    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2, ColourSampleFill.y2);
     for (const ComponentLayout& component : component_layouts) {
         set_text_position(component.level_at.row, component.level_at.column);
         print_text(LevelFormat, entry.*component.level);

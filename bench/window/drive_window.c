@@ -37,25 +37,30 @@ enum { ScreenWidth = 640, ScreenHeight = 480 };
 
 /* The editor's screen, as far as the benchmark needs it. */
 enum {
-    GridPitch = 10,         /* cell (c, r) covers (10c+1, 10r+1)-(10c+9, 10r+9) */
+    GridPitch = 10, /* cell (c, r) covers (10c+1, 10r+1)-(10c+9, 10r+9) */
     GridCells = 30,
-    GreyLevel = 182,        /* the grid lines' colour channels */
-    ThumbnailX = 320,       /* inside the block column */
-    ThumbnailTop = 31,      /* block b's thumbnail: y 31 + 31b .. 60 + 31b */
+    GreyLevel = 182,   /* the grid lines' colour channels */
+    ThumbnailX = 320,  /* inside the block column */
+    ThumbnailTop = 31, /* block b's thumbnail: y 31 + 31b .. 60 + 31b */
     BlockPitch = 31,
     BlockCount = 8,
-    SwatchWidth = 40,       /* colour k's swatch: x 40k .. 40k + 39, y 370 .. 420 */
+    SwatchWidth = 40, /* colour k's swatch: x 40k .. 40k + 39, y 370 .. 420 */
     SwatchY = 390,
-    QuitX = 475, QuitY = 231,
-    LoadX = 475, LoadY = 200,
-    PromptX1 = 301, PromptY1 = 283, PromptX2 = 619, PromptY2 = 350,
+    QuitX = 475,
+    QuitY = 231,
+    LoadX = 475,
+    LoadY = 200,
+    PromptX1 = 301,
+    PromptY1 = 283,
+    PromptX2 = 619,
+    PromptY2 = 350,
 };
 enum { PaintColour = 12, DragColour = 10, DragBlock = 7 };
 
 static Display* dpy;
 static Window win;
 static int win_w, win_h, scale = 1, off_x, off_y; /* window layout */
-static int root_x, root_y;                         /* the window's place on the root */
+static int root_x, root_y;                        /* the window's place on the root */
 static FILE* log_file;
 
 static void die(const char* format, ...) {
@@ -76,8 +81,7 @@ static long long now_ns(void) {
 
 static void sleep_until(long long t) {
     struct timespec ts = {t / 1000000000LL, t % 1000000000LL};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, NULL) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, NULL) == EINTR) {}
 }
 
 static void sleep_ms(double ms) { sleep_until(now_ns() + (long long)(ms * 1e6)); }
@@ -91,8 +95,7 @@ static int ignore_x_error(Display* d, XErrorEvent* e) {
 
 static int window_pid(Window w) {
     static Atom pid_atom = None;
-    if (pid_atom == None)
-        pid_atom = XInternAtom(dpy, "_NET_WM_PID", False);
+    if (pid_atom == None) pid_atom = XInternAtom(dpy, "_NET_WM_PID", False);
     Atom type;
     int format;
     unsigned long count, after;
@@ -102,21 +105,18 @@ static int window_pid(Window w) {
             Success &&
         data && count == 1 && format == 32)
         pid = (int)*(unsigned long*)data;
-    if (data)
-        XFree(data);
+    if (data) XFree(data);
     return pid;
 }
 
 static void measure(void) {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, win, &a))
-        die("the window is gone");
+    if (!XGetWindowAttributes(dpy, win, &a)) die("the window is gone");
     win_w = a.width;
     win_h = a.height;
     int sx = win_w / ScreenWidth, sy = win_h / ScreenHeight;
     scale = sx < sy ? sx : sy;
-    if (scale < 1)
-        scale = 1;
+    if (scale < 1) scale = 1;
     off_x = (win_w - ScreenWidth * scale) / 2;
     off_y = (win_h - ScreenHeight * scale) / 2;
     Window child;
@@ -132,17 +132,14 @@ static void find_window(int pid) {
         if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent, &children, &n)) {
             for (unsigned int i = 0; i < n; ++i) {
                 XWindowAttributes a;
-                if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
-                    continue;
-                if (a.width < ScreenWidth || a.height < ScreenHeight || window_pid(children[i]) != pid)
-                    continue;
+                if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+                if (a.width < ScreenWidth || a.height < ScreenHeight || window_pid(children[i]) != pid) continue;
                 win = children[i];
                 XFree(children);
                 measure();
                 return;
             }
-            if (children)
-                XFree(children);
+            if (children) XFree(children);
         }
         sleep_ms(20);
     }
@@ -157,8 +154,7 @@ static unsigned long screen_pixel(XImage* image, int x0, int y0, int x, int y) {
 
 static unsigned long read_pixel(int x, int y) {
     XImage* image = XGetImage(dpy, win, off_x + x * scale, off_y + y * scale, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return ~0UL;
+    if (!image) return ~0UL;
     unsigned long p = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return p;
@@ -170,8 +166,7 @@ static unsigned long grey(void) { return (unsigned long)GreyLevel << 16 | GreyLe
 static void wait_first_frame(void) {
     long long deadline = now_ns() + 10000000000LL;
     while (now_ns() < deadline) {
-        if ((read_pixel(0, 55) & 0xFFFFFF) == grey())
-            return;
+        if ((read_pixel(0, 55) & 0xFFFFFF) == grey()) return;
         sleep_ms(10);
     }
     die("the start-up screen did not appear within 10 s");
@@ -181,12 +176,10 @@ static int prompt_shown(void) {
     int x = off_x + PromptX1 * scale, y = off_y + PromptY1 * scale;
     int w = (PromptX2 - PromptX1 + 1) * scale, h = (PromptY2 - PromptY1 + 1) * scale;
     XImage* image = XGetImage(dpy, win, x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
-    if (!image)
-        return 0;
+    if (!image) return 0;
     int found = 0;
     for (int j = 0; j < h && !found; ++j)
-        for (int i = 0; i < w && !found; ++i)
-            found = (XGetPixel(image, i, j) & 0xFFFFFF) != 0;
+        for (int i = 0; i < w && !found; ++i) found = (XGetPixel(image, i, j) & 0xFFFFFF) != 0;
     XDestroyImage(image);
     return found;
 }
@@ -196,8 +189,7 @@ static int prompt_shown(void) {
 static const char* phase = "setup";
 
 static void note(char kind, int x, int y, long long t) {
-    if (log_file)
-        fprintf(log_file, "event %s %c %d %d %lld\n", phase, kind, x, y, t);
+    if (log_file) fprintf(log_file, "event %s %c %d %d %lld\n", phase, kind, x, y, t);
 }
 
 /* Moves the pointer to the middle of screen pixel (x, y). */
@@ -238,8 +230,7 @@ static void open_prompt(int x, int y, const char* what) {
     click(x, y, 100);
     long long deadline = now_ns() + 5000000000LL;
     while (!prompt_shown()) {
-        if (now_ns() > deadline)
-            die("the %s prompt did not appear within 5 s", what);
+        if (now_ns() > deadline) die("the %s prompt did not appear within 5 s", what);
         sleep_ms(20);
     }
     sleep_ms(200);
@@ -265,8 +256,7 @@ static void load_file(const char* name) {
     key(XK_Return);
     long long deadline = now_ns() + 5000000000LL;
     while (prompt_shown()) {
-        if (now_ns() > deadline)
-            die("the LOAD FILE prompt was still there 5 s after Return");
+        if (now_ns() > deadline) die("the LOAD FILE prompt was still there 5 s after Return");
         sleep_ms(20);
     }
 }
@@ -298,8 +288,8 @@ static void pick_blocks(int count, double gap_ms) {
 enum { PathLeft = 2, PathRight = 297 };
 
 static void path_point(int i, int* x, int* y) {
-    int run = PathRight - PathLeft;   /* steps along a row */
-    int leg = run + GridPitch;        /* a row and the step down after it */
+    int run = PathRight - PathLeft; /* steps along a row */
+    int leg = run + GridPitch;      /* a row and the step down after it */
     int row = i / leg, k = i % leg;
     int y0 = GridPitch * row + GridPitch / 2;
     if (k <= run) {
@@ -316,8 +306,7 @@ static int drag(double seconds, double rate) {
     int count = (int)(seconds * rate);
     /* The whole snake, up to the end of the last row. */
     int max_count = (GridCells - 1) * (PathRight - PathLeft + GridPitch) + (PathRight - PathLeft + 1);
-    if (count > max_count)
-        count = max_count;
+    if (count > max_count) count = max_count;
     int x, y;
     path_point(0, &x, &y);
     phase = "setup";
@@ -350,8 +339,7 @@ static int check_grid(int path_length) {
     }
     int x0 = off_x, y0 = off_y, w = ScreenWidth * scale, h = (SwatchY + 1) * scale;
     XImage* image = XGetImage(dpy, win, x0, y0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
-    if (!image)
-        die("cannot read the window back");
+    if (!image) die("cannot read the window back");
     unsigned long paint = screen_pixel(image, x0, y0, SwatchWidth * DragColour + SwatchWidth / 2, SwatchY) & 0xFFFFFF;
     int expected = 0, painted = 0, missing = 0, stray = 0;
     for (int r = 0; r < GridCells; ++r) {
@@ -363,17 +351,14 @@ static int check_grid(int path_length) {
                     ok = p == (crossed[r][c] ? paint : 0);
                 }
             expected += crossed[r][c];
-            if (crossed[r][c] && ok)
-                ++painted;
+            if (crossed[r][c] && ok) ++painted;
             if (crossed[r][c] && !ok) {
                 ++missing;
-                if (log_file)
-                    fprintf(log_file, "missing %d %d\n", c, r);
+                if (log_file) fprintf(log_file, "missing %d %d\n", c, r);
             }
             if (!crossed[r][c] && !ok) {
                 ++stray;
-                if (log_file)
-                    fprintf(log_file, "stray %d %d\n", c, r);
+                if (log_file) fprintf(log_file, "stray %d %d\n", c, r);
             }
         }
     }
@@ -386,11 +371,9 @@ static int check_grid(int path_length) {
 
 static void open_display(void) {
     dpy = XOpenDisplay(NULL);
-    if (!dpy)
-        die("cannot open the display");
+    if (!dpy) die("cannot open the display");
     int event_base, error_base, major, minor;
-    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor))
-        die("the X server has no XTEST extension");
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) die("the X server has no XTEST extension");
     XSetErrorHandler(ignore_x_error);
 }
 
@@ -424,8 +407,7 @@ int main(int argc, char** argv) {
     double rate = argc > 8 ? atof(argv[8]) : 1000;
     double gap_ms = argc > 9 ? atof(argv[9]) : 5;
     log_file = fopen(argv[3], "w");
-    if (!log_file)
-        die("cannot write %s", argv[3]);
+    if (!log_file) die("cannot write %s", argv[3]);
     fprintf(log_file, "window %d %d scale %d offset %d %d at %d %d\n", win_w, win_h, scale, off_x, off_y, root_x,
             root_y);
 
@@ -434,8 +416,7 @@ int main(int argc, char** argv) {
     XSetInputFocus(dpy, win, RevertToPointerRoot, CurrentTime);
     XSync(dpy, False);
     sleep_ms(100);
-    if (strcmp(load_name, "-") != 0)
-        load_file(load_name);
+    if (strcmp(load_name, "-") != 0) load_file(load_name);
     click(SwatchWidth * PaintColour + SwatchWidth / 2, SwatchY, gap_ms);
     paint_cells(paints, gap_ms);
     pick_blocks(picks, gap_ms);

@@ -87,18 +87,11 @@ static void map_pointer(int wx, int wy) {
 
 void handle_window_event(const SDL_WindowEvent& e) {
     switch (e.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        window_resized();
-        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: window_resized(); break;
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_RESTORED:
-        sdl.repaint_all = true;
-        break;
-    case SDL_WINDOWEVENT_CLOSE:
-        sdl.close_requested = true;
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_RESTORED: sdl.repaint_all = true; break;
+    case SDL_WINDOWEVENT_CLOSE: sdl.close_requested = true; break;
+    default: break;
     }
 }
 
@@ -106,18 +99,14 @@ void handle_window_event(const SDL_WindowEvent& e) {
 // pointer sample (any motion, a left press or release).
 bool handle_mouse_event(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_MOUSEMOTION:
-        map_pointer(e.motion.x, e.motion.y);
-        return true;
+    case SDL_MOUSEMOTION: map_pointer(e.motion.x, e.motion.y); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT)
-            return false;
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
         sdl.button_held = e.type == SDL_MOUSEBUTTONDOWN;
         map_pointer(e.button.x, e.button.y);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -143,8 +132,7 @@ static PointerSample pop_sample() {
     PointerSample s = samples[sample_head];
     queued_presses -= sample_is_press[sample_head];
     sample_head = (sample_head + 1) % SampleCapacity;
-    if (--sample_count == 0)
-        newest_is_motion = false;
+    if (--sample_count == 0) newest_is_motion = false;
     return s;
 }
 
@@ -154,17 +142,11 @@ static PointerSample pop_sample() {
 static bool take_pointer_event(const SDL_Event& e) {
     timing_event_taken();
     switch (e.type) {
-    case SDL_QUIT:
-        sdl.close_requested = true;
-        return true;
-    case SDL_WINDOWEVENT:
-        handle_window_event(e.window);
-        return true;
-    default:
-        break;
+    case SDL_QUIT: sdl.close_requested = true; return true;
+    case SDL_WINDOWEVENT: handle_window_event(e.window); return true;
+    default: break;
     }
-    if (!handle_mouse_event(e))
-        return true;
+    if (!handle_mouse_event(e)) return true;
     bool press = e.type == SDL_MOUSEBUTTONDOWN;
     push_sample(sdl.pointer, e.type == SDL_MOUSEMOTION, press);
     timing_sample_queued(e, sdl.pointer, sample_count);
@@ -183,36 +165,30 @@ static void pump_pointer_events() {
             motions_queued = 0;
             return;
         }
-        if (!take_pointer_event(e))
-            return;
+        if (!take_pointer_event(e)) return;
     }
 }
 
 PointerSample platform_next_pointer() {
     // A poll runs only when no prompt waits: keys are not kept for later.
     drop_pending_keys();
-    if (sample_count == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), last_present + LongestUnshown))
-        present();
-    if (!sdl.window)
-        return sdl.pointer;
+    if (sample_count == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), last_present + LongestUnshown)) present();
+    if (!sdl.window) return sdl.pointer;
 
     // What the desktop sent meanwhile is taken at every poll, not only once
     // the queue is empty, so that a flood of motion is merged as it comes
     // rather than left to pile up in Xlib's and SDL's queues.
-    if (queued_presses == 0)
-        pump_pointer_events();
+    if (queued_presses == 0) pump_pointer_events();
     while (sample_count == 0 && !sdl.close_requested) {
         SDL_Event e;
         if (sdl.pointer.left) {
             // Held button: give the same state again soon, so the editor's
             // drag loop runs on without spinning.
-            if (!SDL_WaitEventTimeout(&e, HeldButtonWait))
-                break;
+            if (!SDL_WaitEventTimeout(&e, HeldButtonWait)) break;
         } else if (!SDL_WaitEvent(&e)) {
             break;
         }
-        if (take_pointer_event(e))
-            pump_pointer_events();
+        if (take_pointer_event(e)) pump_pointer_events();
         // A window event may want a repaint before the next wait.
         present();
     }
@@ -224,4 +200,3 @@ bool platform_take_close_request() {
     sdl.close_requested = false;
     return requested;
 }
-

@@ -12,8 +12,7 @@ static int16_t keys[KeyCapacity];
 static int key_head = 0, key_count = 0;
 
 static void push_key(int16_t code) {
-    if (key_count == KeyCapacity)
-        return;
+    if (key_count == KeyCapacity) return;
     keys[(key_head + key_count) % KeyCapacity] = code;
     ++key_count;
 }
@@ -31,26 +30,38 @@ static void push_text(const char* text) {
     while (*s) {
         uint32_t cp;
         int more;
-        if (*s < 0x80) { cp = *s; more = 0; }
-        else if ((*s & 0xE0) == 0xC0) { cp = *s & 0x1F; more = 1; }
-        else if ((*s & 0xF0) == 0xE0) { cp = *s & 0x0F; more = 2; }
-        else if ((*s & 0xF8) == 0xF0) { cp = *s & 0x07; more = 3; }
-        else { ++s; continue; } // stray continuation byte
+        if (*s < 0x80) {
+            cp = *s;
+            more = 0;
+        } else if ((*s & 0xE0) == 0xC0) {
+            cp = *s & 0x1F;
+            more = 1;
+        } else if ((*s & 0xF0) == 0xE0) {
+            cp = *s & 0x0F;
+            more = 2;
+        } else if ((*s & 0xF8) == 0xF0) {
+            cp = *s & 0x07;
+            more = 3;
+        } else {
+            ++s;
+            continue;
+        } // stray continuation byte
         ++s;
         bool whole = true;
         for (int i = 0; i < more; ++i) {
-            if ((*s & 0xC0) != 0x80) { whole = false; break; }
+            if ((*s & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
             cp = cp << 6 | (*s & 0x3F);
             ++s;
         }
-        if (!whole)
-            continue;
+        if (!whole) continue;
         if (cp >= 32 && cp <= 126) {
             push_key(int16_t(cp));
         } else if (cp >= 128) {
             int code = unicode_to_cp437(cp);
-            if (code >= 0)
-                push_key(int16_t(code));
+            if (code >= 0) push_key(int16_t(code));
         }
     }
 }
@@ -72,8 +83,7 @@ static int16_t scan_code(SDL_Keycode key, Uint16 mod) {
     case SDLK_F12: return 134;
     default: break;
     }
-    if (key >= SDLK_F1 && key <= SDLK_F10)
-        return int16_t(59 + (key - SDLK_F1));
+    if (key >= SDLK_F1 && key <= SDLK_F10) return int16_t(59 + (key - SDLK_F1));
     // With Num Lock off the keypad's digits are the cursor keys (with it on
     // they arrive as text).
     if (!(mod & KMOD_NUM)) {
@@ -117,16 +127,13 @@ void drop_pending_keys() {
 }
 
 int16_t platform_wait_key() {
-    if (key_count > 0)
-        return pop_key();
-    if (!sdl.window)
-        return 27;
+    if (key_count > 0) return pop_key();
+    if (!sdl.window) return 27;
 
     platform_present();
     while (key_count == 0) {
         SDL_Event e;
-        if (!SDL_WaitEvent(&e))
-            return 27; // the event queue is gone: as if the prompt were left
+        if (!SDL_WaitEvent(&e)) return 27; // the event queue is gone: as if the prompt were left
         switch (e.type) {
         case SDL_TEXTINPUT: push_text(e.text.text); break;
         case SDL_KEYDOWN: push_key_down(e.key); break;
@@ -138,4 +145,3 @@ int16_t platform_wait_key() {
     }
     return pop_key();
 }
-

@@ -9,11 +9,10 @@
 #include <algorithm>
 
 #include "devices/frame.h"
-#include "devices/shown_screen.h"
 #include "devices/sdl/sdl_state.h"
 #include "devices/sdl/sdl_timing.h"
+#include "devices/shown_screen.h"
 #include "devices/surface.h"
-
 
 // The window pixels that screen area `area` covers, inside a w x h window.
 static SDL_Rect window_rect(DirtyRect area, int w, int h) {
@@ -28,8 +27,7 @@ static SDL_Rect window_rect(DirtyRect area, int w, int h) {
 
 // False when nothing could be drawn; the next present then draws everything.
 static bool present_framebuffer(DirtyRect area, bool full) {
-    if (!sdl.window_surface && !fetch_window_surface())
-        return false;
+    if (!sdl.window_surface && !fetch_window_surface()) return false;
     DirtyRect changed[MaxChangedRects];
     int count = 1;
     if (full)
@@ -42,18 +40,20 @@ static bool present_framebuffer(DirtyRect area, bool full) {
     }
 
     SDL_Surface* target = sdl.shadow ? sdl.shadow : sdl.window_surface;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
-        return false;
-    if (full)
-        SDL_FillRect(target, nullptr, 0);
-    FrameTarget frame = {static_cast<uint32_t*>(target->pixels), target->pitch / 4, target->w, target->h,
-                         sdl.scale, sdl.offset_x, sdl.offset_y};
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    if (full) SDL_FillRect(target, nullptr, 0);
+    FrameTarget frame = {static_cast<uint32_t*>(target->pixels),
+                         target->pitch / 4,
+                         target->w,
+                         target->h,
+                         sdl.scale,
+                         sdl.offset_x,
+                         sdl.offset_y};
     for (int i = 0; i < count; ++i) {
         frame_convert(surface, frame, changed[i]);
         note_shown(changed[i]);
     }
-    if (SDL_MUSTLOCK(target))
-        SDL_UnlockSurface(target);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     timing_present_converted();
 
     SDL_Rect rects[MaxChangedRects];
@@ -63,18 +63,15 @@ static bool present_framebuffer(DirtyRect area, bool full) {
     } else {
         for (int i = 0; i < count; ++i) {
             SDL_Rect r = window_rect(changed[i], target->w, target->h);
-            if (r.w > 0 && r.h > 0)
-                rects[rect_count++] = r;
+            if (r.w > 0 && r.h > 0) rects[rect_count++] = r;
         }
     }
     for (int i = 0; i < rect_count; ++i) {
         pixels += rects[i].w * rects[i].h;
-        if (sdl.shadow)
-            SDL_BlitSurface(sdl.shadow, &rects[i], sdl.window_surface, &rects[i]);
+        if (sdl.shadow) SDL_BlitSurface(sdl.shadow, &rects[i], sdl.window_surface, &rects[i]);
     }
     timing_present_pushed(rect_count, pixels);
-    if (rect_count == 0)
-        return true;
+    if (rect_count == 0) return true;
     if (SDL_UpdateWindowSurfaceRects(sdl.window, rects, rect_count) != 0) {
         // The window changed size before its event came: fetch its new surface.
         sdl.window_surface = nullptr;
@@ -88,8 +85,7 @@ static bool present_renderer(DirtyRect area) {
     SDL_Rect rows = {0, area.y1, ScreenWidth, area.y2 - area.y1 + 1};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(sdl.texture, &rows, &pixels, &pitch) != 0)
-        return false;
+    if (SDL_LockTexture(sdl.texture, &rows, &pixels, &pitch) != 0) return false;
     FrameTarget frame = {static_cast<uint32_t*>(pixels), pitch / 4, ScreenWidth, rows.h, 1, 0, -area.y1};
     frame_convert(surface, frame, area);
     SDL_UnlockTexture(sdl.texture);
@@ -103,15 +99,13 @@ static bool present_renderer(DirtyRect area) {
 }
 
 static void apply_pointer_visibility() {
-    if (sdl.pointer_wanted == sdl.pointer_applied)
-        return;
+    if (sdl.pointer_wanted == sdl.pointer_applied) return;
     SDL_ShowCursor(sdl.pointer_wanted ? SDL_ENABLE : SDL_DISABLE);
     sdl.pointer_applied = sdl.pointer_wanted;
 }
 
 void platform_present() {
-    if (!sdl.window)
-        return;
+    if (!sdl.window) return;
     timing_present_started();
     apply_pointer_visibility();
 
@@ -130,9 +124,7 @@ void platform_present() {
 
     sdl.repaint_all = !(sdl.renderer ? present_renderer(area) : present_framebuffer(area, full));
     surface_mark_presented();
-    if (timing_present_ended(sdl.repaint_all ? DirtyRect{0, 0, -1, -1} : area))
-        platform_exit(0);
+    if (timing_present_ended(sdl.repaint_all ? DirtyRect{0, 0, -1, -1} : area)) platform_exit(0);
 }
 
 void platform_pointer_visible(bool visible) { sdl.pointer_wanted = visible; }
-

@@ -8,21 +8,21 @@
 #include "devices/platform.h"
 
 struct SdlState {
-    SDL_Window* window = nullptr;          // null until opened, or when opening failed
-    SDL_Surface* window_surface = nullptr; // the window's framebuffer; null: fetch again before drawing
-    SDL_Surface* shadow = nullptr;         // XRGB copy of the window, only when its own format differs
-    SDL_Renderer* renderer = nullptr;      // only when the window has no framebuffer
-    SDL_Texture* texture = nullptr;        // the screen as a streaming texture of the renderer
-    int scale = 1;                         // window pixels per screen pixel
-    int offset_x = 0, offset_y = 0;        // the screen's top-left corner in window pixels
+    SDL_Window* window = nullptr;               // null until opened, or when opening failed
+    SDL_Surface* window_surface = nullptr;      // the window's framebuffer; null: fetch again before drawing
+    SDL_Surface* shadow = nullptr;              // XRGB copy of the window, only when its own format differs
+    SDL_Renderer* renderer = nullptr;           // only when the window has no framebuffer
+    SDL_Texture* texture = nullptr;             // the screen as a streaming texture of the renderer
+    int scale = 1;                              // window pixels per screen pixel
+    int offset_x = 0, offset_y = 0;             // the screen's top-left corner in window pixels
     float pixel_ratio_x = 1, pixel_ratio_y = 1; // window pixels per window point (HiDPI: above 1)
-    bool repaint_all = true;               // the whole window must be drawn again
-    bool pointer_wanted = false;           // pointer visibility the mouse driver asked for
-    bool pointer_applied = false;          // pointer visibility SDL was last told
-    PointerSample pointer = {0, 0, false}; // the latest pointer state from the events, as a poll sees it
-    bool button_held = false;              // the left button is down, wherever the pointer is
-    bool over_screen = false;              // the pointer is over the screen's picture in the window
-    bool close_requested = false;          // the desktop asked to close; not yet taken
+    bool repaint_all = true;                    // the whole window must be drawn again
+    bool pointer_wanted = false;                // pointer visibility the mouse driver asked for
+    bool pointer_applied = false;               // pointer visibility SDL was last told
+    PointerSample pointer = {0, 0, false};      // the latest pointer state from the events, as a poll sees it
+    bool button_held = false;                   // the left button is down, wherever the pointer is
+    bool over_screen = false;                   // the pointer is over the screen's picture in the window
+    bool close_requested = false;               // the desktop asked to close; not yet taken
 };
 
 extern SdlState sdl;

@@ -19,24 +19,24 @@ constexpr uint32_t SampleCapacity = 1 << 16;
 constexpr uint32_t PresentCapacity = 1 << 17;
 
 struct SampleRecord {
-    int64_t taken_ns;   // the event came out of SDL's queue
-    int64_t given_ns;   // a poll was given the sample
-    int64_t shown_ns;   // the first present after that ended; 0: never
-    uint32_t present;   // that present's number
-    uint32_t sdl_ms;    // SDL's own time stamp of the event
-    int16_t x, y;       // screen position of the sample
-    char kind;          // 'm' motion, 'd' left press, 'u' left release
-    bool left;          // left button held in the sample
-    uint16_t queued;    // samples waiting once this one was queued, itself included
+    int64_t taken_ns;    // the event came out of SDL's queue
+    int64_t given_ns;    // a poll was given the sample
+    int64_t shown_ns;    // the first present after that ended; 0: never
+    uint32_t present;    // that present's number
+    uint32_t sdl_ms;     // SDL's own time stamp of the event
+    int16_t x, y;        // screen position of the sample
+    char kind;           // 'm' motion, 'd' left press, 'u' left release
+    bool left;           // left button held in the sample
+    uint16_t queued;     // samples waiting once this one was queued, itself included
     uint16_t sdl_queued; // events left in SDL's queue after it was taken
 };
 
 struct PresentRecord {
     int64_t start_ns, end_ns;
     int64_t converted_ns; // the framebuffer was filled; 0: nothing converted
-    DirtyRect area;     // the surface's changed area it handled; empty when none
-    int32_t rects;      // rectangles sent to the window (-1: not noted)
-    int32_t pixels;     // window pixels in them
+    DirtyRect area;       // the surface's changed area it handled; empty when none
+    int32_t rects;        // rectangles sent to the window (-1: not noted)
+    int32_t pixels;       // window pixels in them
 };
 
 SampleRecord samples[SampleCapacity];
@@ -64,8 +64,7 @@ const char* const stage_names[] = {"open_start", "video_ready", "window_created"
 
 void timing_stage(TimingStage stage) {
     stages[int(stage)] = now_ns();
-    if (stage != TimingStage::OpenStart)
-        return;
+    if (stage != TimingStage::OpenStart) return;
     const char* exit_early = std::getenv("TAMSEL_EXIT_AFTER_FIRST_FRAME");
     exit_after_first_frame = exit_early && std::strcmp(exit_early, "1") == 0;
     // Touch the arrays now so that no page fault lands inside a measured
@@ -80,8 +79,7 @@ void timing_event_taken() { last_taken_ns = now_ns(); }
 
 void timing_sample_queued(const SDL_Event& e, PointerSample sample, int queued) {
     uint64_t i = samples_queued++;
-    if (i >= SampleCapacity)
-        return;
+    if (i >= SampleCapacity) return;
     SampleRecord& s = samples[i];
     s.taken_ns = last_taken_ns;
     s.x = sample.x;
@@ -97,8 +95,7 @@ void timing_sample_queued(const SDL_Event& e, PointerSample sample, int queued) 
 // n-th sample given is the n-th noted.
 void timing_sample_given() {
     uint64_t i = samples_given++;
-    if (i < SampleCapacity)
-        samples[i].given_ns = now_ns();
+    if (i < SampleCapacity) samples[i].given_ns = now_ns();
 }
 
 void timing_present_started() {
@@ -111,8 +108,7 @@ void timing_present_started() {
 }
 
 void timing_present_converted() {
-    if (presents_started < PresentCapacity)
-        presents[presents_started].converted_ns = now_ns();
+    if (presents_started < PresentCapacity) presents[presents_started].converted_ns = now_ns();
 }
 
 void timing_present_pushed(int rects, int pixels) {
@@ -134,16 +130,14 @@ bool timing_present_ended(DirtyRect area) {
         samples[i].present = uint32_t(number);
     }
     samples_shown = samples_given;
-    if (!drawn(area) || stages[int(TimingStage::FirstFrame)] != 0)
-        return false;
+    if (!drawn(area) || stages[int(TimingStage::FirstFrame)] != 0) return false;
     stages[int(TimingStage::FirstFrame)] = end;
     return exit_after_first_frame;
 }
 
 void timing_write_log() {
     const char* path = std::getenv("TAMSEL_TIMING_LOG");
-    if (log_written || !path || !*path)
-        return;
+    if (log_written || !path || !*path) return;
     log_written = true;
     FILE* f = std::fopen(path, "w");
     if (!f) {
@@ -160,8 +154,8 @@ void timing_write_log() {
     for (uint64_t i = 0; i < noted; ++i) {
         const SampleRecord& s = samples[i];
         std::fprintf(f, "sample %llu %c %d %d %d %u %u %u %lld %lld %lld %u\n", static_cast<unsigned long long>(i),
-                     s.kind, s.x, s.y, s.left ? 1 : 0, unsigned(s.queued), unsigned(s.sdl_queued),
-                     unsigned(s.sdl_ms), static_cast<long long>(s.taken_ns), static_cast<long long>(s.given_ns),
+                     s.kind, s.x, s.y, s.left ? 1 : 0, unsigned(s.queued), unsigned(s.sdl_queued), unsigned(s.sdl_ms),
+                     static_cast<long long>(s.taken_ns), static_cast<long long>(s.given_ns),
                      static_cast<long long>(s.shown_ns), unsigned(s.present));
     }
     uint64_t presents_noted = presents_started < PresentCapacity ? presents_started : PresentCapacity;

@@ -58,8 +58,7 @@ void window_resized() {
 // frame and title bar, fits the usable part of the display.
 static int start_scale() {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-        return 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
     constexpr int FrameWidth = 16, FrameHeight = 64;
     int factor = std::min((usable.w - FrameWidth) / ScreenWidth, (usable.h - FrameHeight) / ScreenHeight);
     return std::max(factor, 1);
@@ -69,8 +68,7 @@ static int start_scale() {
 // XRGB shadow copy.
 bool fetch_window_surface() {
     sdl.window_surface = SDL_GetWindowSurface(sdl.window);
-    if (!sdl.window_surface)
-        return false;
+    if (!sdl.window_surface) return false;
     set_layout(sdl.window_surface->w, sdl.window_surface->h);
     const SDL_PixelFormat* f = sdl.window_surface->format;
     bool xrgb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
@@ -80,7 +78,7 @@ bool fetch_window_surface() {
     }
     if (!xrgb && !sdl.shadow) {
         sdl.shadow = SDL_CreateRGBSurfaceWithFormat(0, sdl.window_surface->w, sdl.window_surface->h, 32,
-                                                SDL_PIXELFORMAT_RGB888);
+                                                    SDL_PIXELFORMAT_RGB888);
         if (!sdl.shadow) {
             sdl.window_surface = nullptr;
             return false;
@@ -91,10 +89,9 @@ bool fetch_window_surface() {
 
 static bool start_renderer() {
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-    if (!sdl.renderer)
-        return false;
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                ScreenWidth, ScreenHeight);
+    if (!sdl.renderer) return false;
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                    ScreenHeight);
     if (!sdl.texture) {
         SDL_DestroyRenderer(sdl.renderer);
         sdl.renderer = nullptr;
@@ -108,8 +105,7 @@ static bool start_renderer() {
 // and "open" a window nobody sees. Wayland is left out where it cannot be
 // reached, so that its client library prints no complaint.
 static void choose_video_drivers() {
-    if (std::getenv("SDL_VIDEODRIVER"))
-        return;
+    if (std::getenv("SDL_VIDEODRIVER")) return;
     bool wayland = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
 }
@@ -119,18 +115,15 @@ static void choose_video_drivers() {
 // having no display at all.
 static bool driver_shows_nothing() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver)
-        return true;
+    if (!driver) return true;
     for (const char* name : {"dummy", "evdev", "offscreen"}) {
-        if (SDL_strcasecmp(driver, name) == 0)
-            return true;
+        if (SDL_strcasecmp(driver, name) == 0) return true;
     }
     return false;
 }
 
 bool platform_open_display() {
-    if (open_tried)
-        return open_result;
+    if (open_tried) return open_result;
     open_tried = true;
     timing_stage(TimingStage::OpenStart);
 
@@ -143,8 +136,7 @@ bool platform_open_display() {
     // changes a little at a time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     choose_video_drivers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     if (driver_shows_nothing()) {
         SDL_Quit();
         return false;
@@ -153,9 +145,8 @@ bool platform_open_display() {
     timing_stage(TimingStage::VideoReady);
 
     int factor = start_scale();
-    sdl.window = SDL_CreateWindow("Tamsel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              ScreenWidth * factor, ScreenHeight * factor,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl.window = SDL_CreateWindow("Tamsel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
+                                  ScreenHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
         SDL_Quit();
         return false;
@@ -185,24 +176,18 @@ bool platform_open_display() {
 // The width of the terminal on standard output, 0 when it is no terminal;
 // a terminal that does not tell its size is taken to be 80 columns wide.
 static int terminal_columns() {
-    if (!isatty(1))
-        return 0;
+    if (!isatty(1)) return 0;
     winsize size{};
-    if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
-        return TextColumns;
+    if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return TextColumns;
     return size.ws_col;
 }
 
 void platform_exit(int status) {
     timing_write_log();
-    if (sdl.texture)
-        SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer)
-        SDL_DestroyRenderer(sdl.renderer);
-    if (sdl.shadow)
-        SDL_FreeSurface(sdl.shadow);
-    if (sdl.window)
-        SDL_DestroyWindow(sdl.window);
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.shadow) SDL_FreeSurface(sdl.shadow);
+    if (sdl.window) SDL_DestroyWindow(sdl.window);
     SDL_Quit();
     if (surface.mode == DisplayMode::Text) {
         // Whoever reads standard output may have gone (a pipe into a pager

@@ -15,13 +15,10 @@
 
 // Writes every change of the folder through to IndexedDB; 1 once it is
 // there, 0 when the browser refused.
-EM_ASYNC_JS(int, page_persist_folder, (), {
-    return await Module.folder.persist();
-});
+EM_ASYNC_JS(int, page_persist_folder, (), { return await Module.folder.persist(); });
 
 extern "C" int fsync(int) {
-    if (page_persist_folder())
-        return 0;
+    if (page_persist_folder()) return 0;
     errno = EIO;
     return -1;
 }

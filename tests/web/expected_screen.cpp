@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
         run_editor();
     } catch (const ScriptExhausted&) {
         // The editor waits for input the session does not have: its screen now.
-    } catch (const ScriptedExit&) {
-    }
+    } catch (const ScriptedExit&) {}
 
     int width = ScreenWidth, height = ScreenHeight;
     FrameTarget target = {&frame[0][0], ScreenWidth, ScreenWidth, ScreenHeight, 1, 0, 0};

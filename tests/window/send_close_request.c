@@ -1,9 +1,9 @@
 /* Sends a window the desktop's close request, as a window manager's close
  * button does: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
  * usage: send_close_request WINDOW_ID */
+#include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <X11/Xlib.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

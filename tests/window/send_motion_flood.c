@@ -4,10 +4,10 @@
  * usage: send_motion_flood WINDOW_ID COUNT X1 Y1 X2 Y2
  * X1..Y2 are window pixels. Returns once the server has handled every
  * motion. */
-#include <stdio.h>
-#include <stdlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 int main(int argc, char** argv) {
     if (argc != 7) {
@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
     }
     for (long i = 0; i < count; ++i) {
         XTestFakeMotionEvent(display, -1, root_x[i & 1], root_y[i & 1], CurrentTime);
-        if (i % 1000 == 999)
-            XFlush(display);
+        if (i % 1000 == 999) XFlush(display);
     }
     XSync(display, False);
     XCloseDisplay(display);
