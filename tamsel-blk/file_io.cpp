@@ -132,15 +132,13 @@ bool write_output(const std::string& name, const std::vector<uint8_t>& bytes, st
         }
         return true;
     }
-    errno = 0;
-    if (!save_file_contents(name.c_str(), bytes.data(), bytes.size())) {
-        int why = errno;
-        struct stat info;
-        if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            error = "cannot be saved: it is not a plain file";
-        else
-            error = std::string("cannot be saved") + (why ? std::string(": ") + std::strerror(why) : std::string()) +
-                    "; nothing was written";
+    SaveResult saved = save_file_contents(name.c_str(), bytes.data(), bytes.size());
+    if (saved.not_a_plain_file) {
+        error = "cannot be saved: it is not a plain file";
+        return false;
+    }
+    if (!saved) {
+        error = std::string("cannot be saved: ") + std::strerror(saved.error) + "; nothing was written";
         return false;
     }
     return true;
