@@ -9,7 +9,8 @@
 # bench-window and make bench-web for one of them alone), make fuzz (long
 # fuzzing runs; FUZZ_SECONDS=600), make screenshot, make sheet-picture and
 # make web-screenshot (the README's pictures), make web (the web page in
-# build-web/), make serve (serves it on 127.0.0.1).
+# build-web/), make serve (serves it on 127.0.0.1), make windows (tamsel.exe,
+# tamsel-blk.exe, the zip and the installer, cross-built in build-windows/).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -22,13 +23,16 @@ DESTDIR    ?=
 # The web page (index.html, tamsel.js, tamsel.wasm) and Emscripten's build tree.
 WEB_BUILD  ?= build-web
 WASM_BUILD ?= build-wasm
+# The Windows build, and the static libraries it links (scripts/build-windows-deps.sh).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_DEPS  ?= build-windows-deps
 # Emscripten's optimizer needs Debian's JavaScript modules (acorn) even when
 # the machine's node is not Debian's own.
 export NODE_PATH ?= /usr/share/nodejs
 
 .PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
 	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
-	deps-web web serve web-tests bench-web web-screenshot
+	deps-web web serve web-tests bench-web web-screenshot deps-windows windows windows-tests
 
 all: build
 
@@ -39,6 +43,8 @@ deps-package:
 	@./scripts/install-deps.sh package
 deps-web:
 	@./scripts/install-deps.sh web
+deps-windows:
+	@./scripts/install-deps.sh windows
 deps:
 	@./scripts/install-deps.sh test package
 
@@ -115,7 +121,25 @@ web-screenshot: web build
 	/usr/bin/python3 tests/web/web_tests.py --site $(WEB_BUILD) --screens $(BUILD)/expected_screen \
 	    --screenshot docs/web-page.png
 
-test: unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests
+# The Windows programs take the font and the icons that the host build makes.
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DTAMSEL_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS))/prefix -DTAMSEL_TESTS=ON \
+	    -DTAMSEL_FONT_SOURCE=$(abspath $(BUILD))/generated/font_data.cpp \
+	    -DTAMSEL_ICON_FOLDER=$(abspath $(BUILD))/packaging/icons
+
+windows: deps-windows configure
+	cmake --build $(BUILD) -j $(JOBS) --target font_source tamsel_icons
+	./scripts/build-windows-deps.sh $(WINDOWS_DEPS)
+	$(MAKE) --no-print-directory $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The unit tests through Wine, a subset of the window tests, tamsel-blk.exe
+# against the Linux build's bytes and the installer, in a private Xvfb.
+windows-tests: windows build
+	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD) $(BUILD)
+
+test: unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests windows-tests
 
 bench: build web
 	./$(BUILD)/tamsel_bench

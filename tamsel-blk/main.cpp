@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/console.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/report.h"
 
@@ -13,6 +14,9 @@ static const char exit_statuses[] =
     "the input cannot be converted as asked; 2 wrong usage, or a file that cannot be read or written.";
 
 int main(int argc, char** argv) {
+    // Block files and pictures pass through standard input and output as
+    // bytes.
+    use_binary_standard_streams();
     try {
         CLI::App app("Block files of the Tamsel editor to and from PNG pictures and palette files.", "tamsel-blk");
         app.footer(exit_statuses);

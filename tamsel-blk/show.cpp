@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
+#include "devices/console.h"
 #include "files/block_image.h"
 #include "files/colour_levels.h"
 #include "tamsel-blk/commands.h"
@@ -28,9 +27,9 @@ constexpr const char Shades[] = " .:-=+*#%@";
 constexpr int ShadeCount = sizeof Shades - 1;
 constexpr int BlockGap = 2; // characters between blocks side by side
 
-int terminal_columns() {
-    struct winsize size;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+// The width to draw for: the terminal's, else $COLUMNS, else 80.
+int output_width(int terminal_width) {
+    if (terminal_width > 0) return terminal_width;
     const char* columns = std::getenv("COLUMNS");
     if (columns && std::atoi(columns) > 0) return std::atoi(columns);
     return 80;
@@ -67,11 +66,12 @@ int run_show() {
     if (!read_block_input_for_use(options.file, contents, false)) return ExitFailed;
     const Palette& colours = contents.colours;
     const char* no_colour = std::getenv("NO_COLOR");
-    bool colour = ::isatty(STDOUT_FILENO) && !(no_colour && *no_colour);
+    int terminal_width = terminal_columns();
+    bool colour = terminal_width > 0 && !(no_colour && *no_colour);
 
     int first = options.block ? options.block - 1 : 0;
     int count = options.block ? 1 : BlocksInBank;
-    int across = (terminal_columns() + BlockGap) / (BlockSide + BlockGap);
+    int across = (output_width(terminal_width) + BlockGap) / (BlockSide + BlockGap);
     if (across < 1) across = 1;
     std::string out;
     for (int start = first; start < first + count; start += across) {
