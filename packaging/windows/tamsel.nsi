@@ -29,6 +29,7 @@ RequestExecutionLevel user
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -68,6 +69,13 @@ FunctionEnd
 !macroend
 
 Section "Tamsel"
+  ; The folder that holds the installation folder (the user's Programs)
+  ; may have to be made; the uninstaller then removes it again if empty.
+  ${GetParent} "$INSTDIR" $1
+  StrCpy $2 0
+  ${IfNot} ${FileExists} "$1\*.*"
+    StrCpy $2 1
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}\tamsel.exe"
   File "${STAGE}\tamsel-blk.exe"
@@ -103,12 +111,14 @@ Section "Tamsel"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallMode" "$MultiUser.InstallMode"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "MadeParentFolder" $2
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   !insertmacro ASSOCIATIONS_CHANGED
 SectionEnd
 
 Section "Uninstall"
+  ReadRegDWORD $2 SHCTX "${UNINSTALL_KEY}" "MadeParentFolder"
   Delete "$INSTDIR\tamsel.exe"
   Delete "$INSTDIR\tamsel-blk.exe"
   Delete "$INSTDIR\README.txt"
@@ -121,6 +131,10 @@ Section "Uninstall"
   ; Only emptied folders go: anything the user put there stays.
   RMDir "$INSTDIR\licences"
   RMDir "$INSTDIR"
+  ${If} $2 == 1
+    ${GetParent} "$INSTDIR" $1
+    RMDir "$1"
+  ${EndIf}
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
