@@ -5,8 +5,9 @@
 # and: make install / make uninstall (PREFIX=/usr/local, DESTDIR), make deb
 # (the Debian package, in build/deb/), make bench (speed figures: the drawing
 # and tamsel-blk benchmarks, tamsel-blk against ImageMagick, then the real
-# window under a private Xvfb, then the web page in headless Chromium; make
-# bench-window and make bench-web for one of them alone), make fuzz (long
+# window under a private Xvfb, then the web page in headless Chromium, then
+# tamsel.exe's start-up under Wine; make bench-window, make bench-web and
+# make bench-windows for one of them alone), make fuzz (long
 # fuzzing runs; FUZZ_SECONDS=600), make screenshot, make sheet-picture and
 # make web-screenshot (the README's pictures), make web (the web page in
 # build-web/), make serve (serves it on 127.0.0.1), make windows (tamsel.exe,
@@ -32,7 +33,7 @@ export NODE_PATH ?= /usr/share/nodejs
 
 .PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
 	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
-	deps-web web serve web-tests bench-web web-screenshot deps-windows windows windows-tests
+	deps-web web serve web-tests bench-web web-screenshot deps-windows windows windows-tests bench-windows
 
 all: build
 
@@ -141,11 +142,16 @@ windows-tests: windows build
 
 test: unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests windows-tests
 
-bench: build web
+bench: build web windows
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
 	./bench/window/run_window_bench.sh $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
+	./bench/windows/run_wine_startup_bench.sh $(WINDOWS_BUILD)
+
+# Launch to first frame of tamsel.exe under Wine against a bare SDL window.
+bench-windows: windows
+	./bench/windows/run_wine_startup_bench.sh $(WINDOWS_BUILD)
 
 bench-web: web
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)

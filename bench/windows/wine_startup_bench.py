@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Launch to first frame under Wine: tamsel_timed.exe against bare_window.exe.
+
+usage: wine_startup_bench.py WINDOWS_BUILD WORK_DIR [RUNS]
+
+Wine's server is running on $DISPLAY already (run_wine_startup_bench.sh).
+Each run notes the host's CLOCK_MONOTONIC_RAW, starts `wine PROGRAM` and
+waits for the program's log line "stage first_frame NS" (the time its first
+present ended, by the program's CLOCK_MONOTONIC: Wine's performance counter,
+which runs on the host's CLOCK_MONOTONIC_RAW).
+The program is ended once the frame is logged: Wine takes a fixed 2 s or so
+to tear a windowed process down, which belongs to neither start-up. The two
+programs run in turn, RUNS times each after one warm-up pair; the figure
+is the ratio of the medians, with an aim of at most 1.2.
+"""
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+AIM_RATIO = 1.2
+DEFAULT_RUNS = 15
+WINDOW = (1280, 960)  # the editor's window on the 1920 x 1200 Xvfb screen: scale 2
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def first_frame(log):
+    try:
+        for line in open(log):
+            f = line.split()
+            if len(f) == 3 and f[0] == "stage" and f[1] == "first_frame":
+                return int(f[2])
+    except OSError:
+        pass
+    return 0
+
+
+def timed_start(command, env, log, folder):
+    if os.path.exists(log):
+        os.remove(log)
+    start = time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW)
+    process = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    frame = 0
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        frame = first_frame(log)
+        if frame or process.poll() is not None:
+            break
+        time.sleep(0.002)
+    frame = frame or first_frame(log)
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+    time.sleep(0.2)  # Wine's server lets the ended process go
+    if not frame:
+        print(f"  FAIL: {command[1]}: no first frame logged (status {process.returncode})")
+        return None
+    return frame - start
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else DEFAULT_RUNS
+    tamsel_log, bare_log = os.path.join(work, "tamsel.log"), os.path.join(work, "bare.log")
+    env = dict(os.environ)
+    env.pop("SDL_VIDEODRIVER", None)
+    tamsel = (["wine", os.path.join(build, "tamsel_timed.exe")],
+              dict(env, TAMSEL_TIMING_LOG=windows_path(tamsel_log), TAMSEL_EXIT_AFTER_FIRST_FRAME="1"), tamsel_log)
+    bare = (["wine", os.path.join(build, "bare_window.exe"), str(WINDOW[0]), str(WINDOW[1]), windows_path(bare_log)],
+            env, bare_log)
+    print(f"machine: {os.cpu_count()} processors, load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    print(f"== launch to first frame under Wine, {runs} runs each, in turn (window {WINDOW[0]}x{WINDOW[1]}) ==")
+    results = {"tamsel": [], "bare": []}
+    for run in range(runs + 1):  # the first pair warms the caches and is not counted
+        for name, (command, program_env, log) in (("tamsel", tamsel), ("bare", bare)):
+            figure = timed_start(command, program_env, log, work)
+            if figure is None:
+                return 1
+            if run > 0:
+                results[name].append(figure)
+    for name in ("tamsel", "bare"):
+        values = results[name]
+        print(f"  {name}: median {statistics.median(values) / 1e6:.1f} ms (min {min(values) / 1e6:.1f},"
+              f" max {max(values) / 1e6:.1f})")
+    ratio = statistics.median(results["tamsel"]) / statistics.median(results["bare"])
+    pairs = [t / b for t, b in zip(results["tamsel"], results["bare"])]
+    print(f"  ratio tamsel / bare: {ratio:.2f} (pair by pair median {statistics.median(pairs):.2f})"
+          f"  aim <= {AIM_RATIO}: {'met' if ratio <= AIM_RATIO else 'MISSED'}")
+    return 0
+
+
+sys.exit(main())
