@@ -111,6 +111,10 @@ if(TAMSEL_TESTS)
   endforeach()
   add_executable(tamsel_tests ${TEST_SOURCES} $<TARGET_OBJECTS:tamsel_scripted>)
   target_link_libraries(tamsel_tests PRIVATE tamsel_blk_parts tamsel_core GTest::gtest GTest::gtest_main)
+  # Starts a program as Explorer does, for the tests of a start without a
+  # console (tests/windows/run_windows_tests.sh).
+  add_executable(start_without_console tests/windows/start_without_console.c)
+  target_link_options(start_without_console PRIVATE -municode)
   include(GoogleTest)
   # Listed when CTest runs (the Wine prefix is made by then), not at build time.
   gtest_discover_tests(tamsel_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)

@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "devices/console.h"
+#include "devices/frame.h"
 #include "devices/sdl/sdl_state.h"
 #include "devices/surface.h"
 
@@ -26,9 +29,33 @@ static BOOL WINAPI console_event(DWORD event) {
 
 void watch_console() { ::SetConsoleCtrlHandler(console_event, TRUE); }
 
+// The 640 x 400 text screen in the whole window, at the largest whole scale
+// that fits, centred on black (the window's framebuffer; a window that has
+// none keeps its last picture).
+static void show_text_screen() {
+    if (!sdl.window_surface && !fetch_window_surface()) return;
+    SDL_Surface* target = sdl.shadow ? sdl.shadow : sdl.window_surface;
+    int scale = std::max(1, std::min(target->w / TextScreenWidth, target->h / TextScreenHeight));
+    int x = (target->w - TextScreenWidth * scale) / 2, y = (target->h - TextScreenHeight * scale) / 2;
+    if (SDL_LockSurface(target) != 0) return;
+    for (int row = 0; row < target->h; ++row)
+        std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + row * target->pitch), target->w,
+                    0u);
+    FrameTarget frame = {static_cast<uint32_t*>(target->pixels), target->pitch / 4, target->w, target->h, scale, x, y};
+    frame_convert_text(surface, frame);
+    SDL_UnlockSurface(target);
+    if (sdl.shadow) SDL_BlitSurface(sdl.shadow, nullptr, sdl.window_surface, nullptr);
+    SDL_UpdateWindowSurface(sdl.window);
+}
+
 int keep_farewell_on_screen(int status) {
     if (surface.mode != DisplayMode::Text || !sdl.window || stream_is_connected(stdout)) return status;
-    platform_present();
+    show_text_screen();
+    // The keys and clicks already queued (the rest of the answer to Quit)
+    // belong to the editor's session, not to the farewell.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    drop_pending_keys();
     SDL_Event e;
     while (SDL_WaitEvent(&e)) {
         switch (e.type) {
@@ -38,7 +65,7 @@ int keep_farewell_on_screen(int status) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
             handle_window_event(e.window);
-            platform_present();
+            show_text_screen();
             break;
         default: break;
         }

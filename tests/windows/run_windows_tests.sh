@@ -8,23 +8,27 @@
 #   4. the installer: /S installs (for the user, and for all users), the
 #      programs, the Start menu entry and the .blk association are there and
 #      work; the uninstaller leaves nothing behind;
-#   5. a subset of the window tests (tests/window/run_window_tests.sh)
+#   5. started as Explorer starts it (no console, no standard handles):
+#      --help and a refusal in a message box, the farewell in the window until
+#      a click, and the statuses;
+#   6. a subset of the window tests (tests/window/run_window_tests.sh)
 #      against tamsel.exe.
 # Everything runs in the build's own Wine prefix and private Xvfb servers.
 #
 # usage: run_windows_tests.sh WINDOWS_BUILD LINUX_BUILD [STAGE...]
-# STAGE: unit, start_screen, blk, installer, window (default: all, in order).
+# STAGE: unit, start_screen, blk, installer, no_console, window (default:
+# all, in order).
 set -u
 
 if [ $# -lt 2 ]; then
-    echo "usage: $0 WINDOWS_BUILD LINUX_BUILD [unit|start_screen|blk|installer|window]..." >&2
+    echo "usage: $0 WINDOWS_BUILD LINUX_BUILD [unit|start_screen|blk|installer|no_console|window]..." >&2
     exit 2
 fi
 windows_build=$(realpath "$1")
 linux_build=$(realpath "$2")
 shift 2
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(unit start_screen blk installer window)
+[ ${#stages[@]} -gt 0 ] || stages=(unit start_screen blk installer no_console window)
 here=$(cd "$(dirname "$0")" && pwd)
 window_tests=$here/../window/run_window_tests.sh
 # shellcheck source=../window/private_xvfb.sh
@@ -33,6 +37,7 @@ window_tests=$here/../window/run_window_tests.sh
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows_build/CMakeCache.txt")
 setup=$windows_build/tamsel-$version-setup.exe
 for file in "$windows_build/tamsel.exe" "$windows_build/tamsel-blk.exe" "$setup" \
+    "$windows_build/start_without_console.exe" \
     "$linux_build/tamsel" "$linux_build/tamsel-blk" "$linux_build/make_sample_blocks" \
     "$linux_build/send_close_request" "$linux_build/send_motion_flood"; do
     [ -e "$file" ] || { echo "windows tests: $file is missing (make windows build)" >&2; exit 1; }
@@ -287,7 +292,118 @@ stage_installer() {
     return $ok
 }
 
-# ---- 5. the window tests -------------------------------------------------------------
+# ---- 5. without a console ------------------------------------------------------------
+
+# Waits for a visible window titled Tamsel; sets win, win_w, win_h.
+wait_for_window() {
+    local geometry
+    win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --onlyvisible --name '^Tamsel$' 2>/dev/null | head -n 1)
+        if [ -n "$win" ] && geometry=$(xdotool getwindowgeometry --shell "$win" 2>/dev/null); then
+            win_w=$(sed -n 's/^WIDTH=//p' <<<"$geometry") win_h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to 10 s for background job PID to end; sets ended_status.
+wait_for_end() {
+    local pid=$1
+    for _ in $(seq 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            ended_status=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    return 1
+}
+
+# Each case: a label, the arguments, the exit status. The text goes into a
+# message box (not the editor's 1280 x 960 window); its button takes Return.
+message_box_cases=(
+    "--help        | --help      | 0"
+    "--version     | --version   | 0"
+    "two arguments | one two     | 2"
+    "a missing file| NONE/X.BLK  | 2"
+)
+
+stage_no_console() {
+    echo "started without a console, as from Explorer"
+    local line label arguments expected ok=0 folder=$root/no-console
+    mkdir -p "$folder"
+    for line in "${message_box_cases[@]}"; do
+        IFS='|' read -r label arguments expected <<<"$line"
+        label=$(echo $label) expected=$(echo $expected)
+        # shellcheck disable=SC2086
+        (cd "$folder" && exec wine "$windows_build/start_without_console.exe" "$windows_build/tamsel.exe" \
+            $arguments >stdout.txt 2>stderr.txt) &
+        local pid=$!
+        if ! wait_for_window; then
+            kill "$pid" 2>/dev/null
+            fail "$label: no message box"
+            ok=1
+            continue
+        fi
+        local size="${win_w}x$win_h"
+        import -window "$win" "$folder/message-$expected-${arguments// /_}.png" 2>/dev/null
+        # Focus follows the pointer: over the box, Return presses its button.
+        xdotool mousemove --window "$win" $((win_w / 2)) $((win_h / 2)) && sleep 0.2 && xdotool key Return
+        if ! wait_for_end "$pid"; then
+            fail "$label: still running after Return in its ${size} message box"
+            ok=1
+        elif [ "$size" = 1280x960 ] || [ "$ended_status" -ne "$expected" ]; then
+            fail "$label: a ${size} window, status $ended_status (expected a message box and $expected)"
+            ok=1
+        else
+            echo "  $label: a ${size} message box, status $ended_status"
+        fi
+    done
+
+    # The farewell stays in the window until a click.
+    (cd "$folder" && exec wine "$windows_build/start_without_console.exe" "$windows_build/tamsel.exe" \
+        >stdout.txt 2>stderr.txt) &
+    local pid=$!
+    wait_for_window || { kill "$pid"; fail "the editor's window did not appear"; return 1; }
+    local scale=$((win_w / 640))
+    sleep 1
+    xdotool windowfocus --sync "$win" || fail "cannot focus the editor's window"
+    xdotool mousemove --window "$win" $((475 * scale)) $((231 * scale)) click 1 && sleep 0.5 &&
+        xdotool type --delay 40 y
+    sleep 1.5
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        fail "the editor ended after Quit without showing its farewell (status $?)"
+        return 1
+    fi
+    import -window "$win" -depth 8 "rgb:$folder/farewell.rgb" 2>/dev/null
+    # The text screen: none of the grid's grey, and some of its own colours.
+    if python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(b"\xb6\xb6\xb6" in d or d.count(0) == len(d))' \
+        "$folder/farewell.rgb"; then
+        echo "  after Quit: the farewell in the ${win_w}x$win_h window, the program waiting"
+    else
+        fail "after Quit the window does not show the farewell (screenshot $folder/farewell.rgb)"
+        ok=1
+    fi
+    xdotool mousemove --window "$win" 100 100 click 1
+    if ! wait_for_end "$pid"; then
+        fail "the farewell is still shown after a click"
+        ok=1
+    elif [ "$ended_status" -ne 0 ]; then
+        fail "status $ended_status after the click on the farewell, expected 0"
+        ok=1
+    else
+        echo "  a click on the farewell ends the program with status 0"
+    fi
+    return $ok
+}
+
+# ---- 6. the window tests -------------------------------------------------------------
 
 # What run_window_tests.sh runs against tamsel.exe. Left out:
 #   no_display            a Windows program always has Wine's display; the

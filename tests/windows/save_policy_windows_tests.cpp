@@ -29,20 +29,20 @@ const std::vector<uint8_t> OldBytes = contents(3, 900), NewBytes = contents(5, 6
 
 // What is around the target while it is saved.
 enum class Setting {
-    NoFile,         // the name is free
-    PlainFile,      // an ordinary file
-    ReadOnly,       // a file with the read-only attribute
-    HeldOpen,       // another program has it open, sharing reads and writes but not deletion
-    HeldExclusive,  // another program has it open and shares nothing
-    Folder,         // a folder has the name
+    NoFile,        // the name is free
+    PlainFile,     // an ordinary file
+    ReadOnly,      // a file with the read-only attribute
+    HeldOpen,      // another program has it open, sharing reads and writes but not deletion
+    HeldExclusive, // another program has it open and shares nothing
+    Folder,        // a folder has the name
 };
 
 struct Case {
     const char* what;
     Setting setting;
     bool saved;
-    int error;              // when not saved
-    bool not_a_plain_file;  // when not saved
+    int error;             // when not saved
+    bool not_a_plain_file; // when not saved
 };
 
 const Case Cases[] = {
@@ -70,10 +70,14 @@ TEST_P(WindowsSave, KeepsThePolicy) {
     case Setting::Folder: std::filesystem::create_directory("TARGET.BLK"); break;
     default: write_bytes("TARGET.BLK", OldBytes);
     }
-    if (c.setting == Setting::ReadOnly) ASSERT_TRUE(::SetFileAttributesW(L"TARGET.BLK", FILE_ATTRIBUTE_READONLY));
+    if (c.setting == Setting::ReadOnly) {
+        ASSERT_TRUE(::SetFileAttributesW(L"TARGET.BLK", FILE_ATTRIBUTE_READONLY));
+    }
     if (c.setting == Setting::HeldOpen) held = hold(L"TARGET.BLK", FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (c.setting == Setting::HeldExclusive) held = hold(L"TARGET.BLK", 0);
-    if (c.setting == Setting::HeldOpen || c.setting == Setting::HeldExclusive) ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    if (c.setting == Setting::HeldOpen || c.setting == Setting::HeldExclusive) {
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
 
     SaveResult result = save_file_contents("TARGET.BLK", NewBytes.data(), NewBytes.size());
     if (held != INVALID_HANDLE_VALUE) {
@@ -81,8 +85,8 @@ TEST_P(WindowsSave, KeepsThePolicy) {
             // The holder reads the new contents through its own handle.
             std::vector<uint8_t> seen(NewBytes.size() + 16);
             DWORD got = 0;
-            ASSERT_NE(::SetFilePointer(held, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
-            ASSERT_TRUE(::ReadFile(held, seen.data(), DWORD(seen.size()), &got, nullptr));
+            EXPECT_NE(::SetFilePointer(held, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+            EXPECT_TRUE(::ReadFile(held, seen.data(), DWORD(seen.size()), &got, nullptr));
             seen.resize(got);
             EXPECT_EQ(seen, NewBytes);
         }
@@ -95,7 +99,9 @@ TEST_P(WindowsSave, KeepsThePolicy) {
     } else {
         EXPECT_EQ(result.error, c.error) << c.what;
         EXPECT_EQ(result.not_a_plain_file, c.not_a_plain_file) << c.what;
-        if (c.setting != Setting::Folder) EXPECT_EQ(read_bytes("TARGET.BLK"), OldBytes) << c.what;
+        if (c.setting != Setting::Folder) {
+            EXPECT_EQ(read_bytes("TARGET.BLK"), OldBytes) << c.what;
+        }
     }
     // Never a temporary file left beside it.
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"TARGET.BLK"}) << c.what;
