@@ -83,10 +83,10 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
-	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
+	/usr/bin/python3 tests/window/window_tests.py --program $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
 
 window-tests: build
-	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
@@ -145,7 +145,7 @@ test: unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests
 bench: build web windows
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 	./bench/windows/run_wine_startup_bench.sh $(WINDOWS_BUILD)
 
@@ -157,7 +157,7 @@ bench-web: web
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-window: build
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 
 screenshot: build
 	./$(BUILD)/make_screenshot docs/screenshot.png
