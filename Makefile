@@ -147,11 +147,11 @@ bench: build web windows
 	./bench/blk_process_bench.sh $(BUILD)
 	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
-	./bench/windows/run_wine_startup_bench.sh $(WINDOWS_BUILD)
+	/usr/bin/python3 bench/windows/wine_startup_bench.py $(WINDOWS_BUILD)
 
 # Launch to first frame of tamsel.exe under Wine against a bare SDL window.
 bench-windows: windows
-	./bench/windows/run_wine_startup_bench.sh $(WINDOWS_BUILD)
+	/usr/bin/python3 bench/windows/wine_startup_bench.py $(WINDOWS_BUILD)
 
 bench-web: web
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)

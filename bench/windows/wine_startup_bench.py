@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Launch to first frame under Wine: tamsel_timed.exe against bare_window.exe.
+"""Launch to first frame under Wine: tamsel_timed.exe against bare_window.exe
+(bench/window/bare_window.c built the same way), on a private Xvfb with
+Wine's server already running on it.
 
-usage: wine_startup_bench.py WINDOWS_BUILD WORK_DIR [RUNS]
+usage: wine_startup_bench.py WINDOWS_BUILD [RUNS]
 
-Wine's server is running on $DISPLAY already (run_wine_startup_bench.sh).
-Each run notes the host's CLOCK_MONOTONIC_RAW, starts `wine PROGRAM` and
+WINDOWS_BUILD holds both programs and the Wine prefix (make windows). Each run notes the host's CLOCK_MONOTONIC_RAW, starts `wine PROGRAM` and
 waits for the program's log line "stage first_frame NS" (the time its first
 present ended, by the program's CLOCK_MONOTONIC: Wine's performance counter,
 which runs on the host's CLOCK_MONOTONIC_RAW).
@@ -14,11 +15,17 @@ programs run in turn, RUNS times each after one warm-up pair; the figure
 is the ratio of the medians, with an aim of at most 1.2.
 """
 import os
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "window"))
+from private_display import DisplayError, PrivateDisplay, missing_tools  # noqa: E402
 
 AIM_RATIO = 1.2
 DEFAULT_RUNS = 15
@@ -64,12 +71,7 @@ def timed_start(command, env, log, folder):
     return frame - start
 
 
-def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
-        return 2
-    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else DEFAULT_RUNS
+def measure(build, work, runs):
     tamsel_log, bare_log = os.path.join(work, "tamsel.log"), os.path.join(work, "bare.log")
     env = dict(os.environ)
     env.pop("SDL_VIDEODRIVER", None)
@@ -84,7 +86,7 @@ def main():
         for name, (command, program_env, log) in (("tamsel", tamsel), ("bare", bare)):
             figure = timed_start(command, program_env, log, work)
             if figure is None:
-                return 1
+                return False
             if run > 0:
                 results[name].append(figure)
     for name in ("tamsel", "bare"):
@@ -95,7 +97,41 @@ def main():
     pairs = [t / b for t, b in zip(results["tamsel"], results["bare"])]
     print(f"  ratio tamsel / bare: {ratio:.2f} (pair by pair median {statistics.median(pairs):.2f})"
           f"  aim <= {AIM_RATIO}: {'met' if ratio <= AIM_RATIO else 'MISSED'}")
-    return 0
+    return True
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_RUNS
+    missing = missing_tools(["Xvfb", "wine", "wineserver"])
+    missing += [p for p in ("tamsel_timed.exe", "bare_window.exe") if not os.path.exists(os.path.join(build, p))]
+    if missing:
+        print(f"wine bench: missing: {', '.join(missing)} (make windows)", file=sys.stderr)
+        return 1
+    os.environ.update(WINEPREFIX=os.path.join(build, "wineprefix"), WINEDEBUG="-all", LANG="C.UTF-8")
+    work = tempfile.mkdtemp(prefix="tamsel-wine-bench.")
+    done = False
+    # Wine's server keeps the display of its first client: it is started
+    # on the private display, and ended before the display goes.
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+    try:
+        with PrivateDisplay(work, "wine bench"):
+            try:
+                subprocess.run(["wineserver", "-p"], check=True)
+                subprocess.run(["wine", "cmd", "/c", "exit"], check=True, stdout=subprocess.DEVNULL)
+                done = measure(build, work, runs)
+            finally:
+                subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+    except DisplayError as e:
+        print(e, file=sys.stderr)
+    if done:
+        shutil.rmtree(work)
+    else:
+        print(f"wine bench: logs kept in {work}")
+    return 0 if done else 1
 
 
 sys.exit(main())

@@ -11,8 +11,8 @@
 #   5. started as Explorer starts it (no console, no standard handles):
 #      --help and a refusal in a message box, the farewell in the window until
 #      a click, and the statuses;
-#   6. a subset of the window tests (tests/window/run_window_tests.sh)
-#      against tamsel.exe.
+#   6. a subset of the window tests (tests/window/window_tests.py) against
+#      tamsel.exe.
 # Everything runs in the build's own Wine prefix and private Xvfb servers.
 #
 # usage: run_windows_tests.sh WINDOWS_BUILD LINUX_BUILD [STAGE...]
@@ -30,9 +30,9 @@ shift 2
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(unit start_screen blk installer no_console window)
 here=$(cd "$(dirname "$0")" && pwd)
-window_tests=$here/../window/run_window_tests.sh
-# shellcheck source=../window/private_xvfb.sh
-. "$here/../window/private_xvfb.sh"
+window_tests=$here/../window/window_tests.py
+# shellcheck source=private_xvfb.sh
+. "$here/private_xvfb.sh"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows_build/CMakeCache.txt")
 setup=$windows_build/tamsel-$version-setup.exe
@@ -405,7 +405,7 @@ stage_no_console() {
 
 # ---- 6. the window tests -------------------------------------------------------------
 
-# What run_window_tests.sh runs against tamsel.exe. Left out:
+# What window_tests.py runs against tamsel.exe. Left out:
 #   no_display            a Windows program always has Wine's display; the
 #                         case of no display at all is the Linux build's
 #   ctrl_c                SIGINT does not reach a windowed program under Wine
@@ -413,8 +413,8 @@ stage_no_console() {
 #                         farewell's plain form is checked by quit and
 #                         close_request
 #   resize_while_painting after the iconify request (no window manager)
-#                         Wine's window takes no more clicks; not a fault
-#                         of the editor that Wine lets this test see
+#                         the prompt of the save at its end never shows
+#                         under Wine
 window_subset=(start_up paint colour_level save load load_at_start quit close_request idle_cpu
     pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save arrow_key_at_quit
     border_click drag_out_and_back double_close farewell_to_a_closed_pipe motion_flood)
@@ -424,12 +424,8 @@ stage_window() {
     # The window tests start their own X server: Wine's starts with the
     # program's first run there.
     wineserver -k 2>/dev/null
-    local programs=$root/wine-programs
-    mkdir -p "$programs"
-    printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$windows_build/tamsel.exe" >"$programs/tamsel"
-    chmod +x "$programs/tamsel"
-    ln -s "$linux_build/send_close_request" "$linux_build/send_motion_flood" "$programs/"
-    "$window_tests" "$programs/tamsel" "${window_subset[@]}" | sed 's/^/  /'
+    /usr/bin/python3 "$window_tests" --program "wine $windows_build/tamsel.exe" --tools "$linux_build" \
+        "${window_subset[@]}" | sed 's/^/  /'
     local status=${PIPESTATUS[0]}
     wineserver -k 2>/dev/null
     [ "$status" -eq 0 ] || fail "window tests"
