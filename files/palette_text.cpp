@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/block_image.h"
-#include "files/colour_levels.h"
+#include "devices/colour_levels.h"
 
 // What a file in no known form is told.
 static const char UnknownForm[] =

@@ -3,7 +3,7 @@
 // line per entry, JSON, or a Paint.NET palette (.txt). Read from any of
 // those, and from the binary forms: a Microsoft RIFF palette (.pal), an Adobe
 // colour table (.act) and a block file's own palette. Levels become 8-bit
-// values L × 255 / 63 and come back rounded (files/colour_levels.h).
+// values L × 255 / 63 and come back rounded (devices/colour_levels.h).
 #pragma once
 
 #include <string>

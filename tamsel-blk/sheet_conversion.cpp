@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "files/colour_levels.h"
+#include "devices/colour_levels.h"
 
 bool encode_sheet_png(const BlockBank& bank, const Palette& colours, const SheetShape& shape, int first_block,
                       std::vector<uint8_t>& png, int& cells_out_of_range, std::string& error) {

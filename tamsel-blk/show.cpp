@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "files/block_image.h"
-#include "files/colour_levels.h"
+#include "devices/colour_levels.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"

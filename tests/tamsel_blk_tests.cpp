@@ -18,7 +18,7 @@
 #include "files/block_image.h"
 #include "files/block_png.h"
 #include "files/block_sheet.h"
-#include "files/colour_levels.h"
+#include "devices/colour_levels.h"
 
 #include <png.h>
 #include <zlib.h>
