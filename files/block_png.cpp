@@ -56,9 +56,12 @@ void read_bytes(png_structp png, png_bytep data, size_t length) {
 
 // A count with a comma between thousands, as the messages write sizes.
 std::string with_commas(uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    std::string digits = std::to_string(value), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 bool write_stage(Codec& codec, uint32_t width, uint32_t height, const PngColour* palette, int colours,

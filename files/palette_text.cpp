@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "files/block_image.h"
 #include "devices/colour_levels.h"
+#include "files/block_image.h"
 
 // What a file in no known form is told.
 static const char UnknownForm[] =

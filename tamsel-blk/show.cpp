@@ -12,8 +12,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "files/block_image.h"
 #include "devices/colour_levels.h"
+#include "files/block_image.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"

@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 #include "blocks/store.h"
+#include "devices/colour_levels.h"
 #include "files/block_image.h"
 #include "files/block_png.h"
 #include "files/block_sheet.h"
-#include "devices/colour_levels.h"
 
 #include <png.h>
 #include <zlib.h>
