@@ -35,23 +35,26 @@ void close_input(int fd) {
     if (fd != STDIN_FILENO) ::close(fd);
 }
 
-// Reads up to `limit` + 1 bytes of fd into `bytes`: one byte more than
-// allowed tells an input that is too long.
+// Reads up to `limit` + 1 bytes of fd into `bytes`, a piece at a time (a
+// block file takes one): one byte more than allowed tells an input that is
+// too long, without reading on to an end that may never come.
 bool read_limited(int fd, size_t limit, std::string& bytes, std::string& error) {
-    bytes.assign(limit + 1, '\0');
-    errno = 0;
-    size_t got = repeat_until_done(bytes.size(),
-                                   [&](size_t from) { return ::read(fd, bytes.data() + from, bytes.size() - from); });
-    bytes.resize(got);
-    if (got < limit + 1 && errno != 0) {
-        error = std::strerror(errno);
-        return false;
+    bytes.clear();
+    char piece[1 << 16];
+    while (bytes.size() <= limit) {
+        size_t wanted = std::min(sizeof piece, limit + 1 - bytes.size());
+        errno = 0;
+        size_t got = repeat_until_done(wanted, [&](size_t from) { return ::read(fd, piece + from, wanted - from); });
+        bytes.append(piece, got);
+        if (got == wanted) continue;
+        if (errno != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        return true; // the end of the input
     }
-    if (got > limit) {
-        error = "is longer than " + std::to_string(limit) + " bytes";
-        return false;
-    }
-    return true;
+    error = "is longer than " + std::to_string(limit) + " bytes";
+    return false;
 }
 
 constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
