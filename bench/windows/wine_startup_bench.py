@@ -120,6 +120,9 @@ def main():
     try:
         with PrivateDisplay(work, "wine bench"):
             try:
+                # The first run makes the prefix when there is none yet.
+                subprocess.run(["wine", "cmd", "/c", "exit"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
                 subprocess.run(["wineserver", "-p"], check=True)
                 subprocess.run(["wine", "cmd", "/c", "exit"], check=True, stdout=subprocess.DEVNULL)
                 done = measure(build, work, runs)

@@ -77,8 +77,12 @@ start_x_and_wine() {
     start_private_xvfb "$root" "windows tests" || exit 1
     local started
     started=$(date +%s)
-    # Makes the prefix the first time (wineboot, some 30 s).
-    wineserver -p && wine cmd /c exit || { echo "windows tests: Wine does not start" >&2; exit 1; }
+    # The first run makes the prefix (wineboot, some 30 s); then the server
+    # stays for the runs to come.
+    wine cmd /c exit >/dev/null 2>&1
+    wineserver -k 2>/dev/null
+    wineserver -p && wine cmd /c exit ||
+        { echo "windows tests: Wine does not start" >&2; exit 1; }
     echo "windows tests: Wine ready in $WINEPREFIX$(stage_time "$started")"
 }
 
