@@ -111,6 +111,8 @@ if(TAMSEL_TESTS)
   endforeach()
   add_executable(tamsel_tests ${TEST_SOURCES} $<TARGET_OBJECTS:tamsel_scripted>)
   target_link_libraries(tamsel_tests PRIVATE tamsel_blk_parts tamsel_core GTest::gtest GTest::gtest_main)
+  # The programs' manifest, so that the tests run in the same code page (UTF-8).
+  windows_resources(tamsel_tests "Tamsel unit tests")
   # Starts a program as Explorer does, for the tests of a start without a
   # console (tests/windows/run_windows_tests.sh).
   add_executable(start_without_console tests/windows/start_without_console.c)
