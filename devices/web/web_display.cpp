@@ -23,9 +23,10 @@ static uint32_t canvas_pixels[ScreenHeight][ScreenWidth];
 
 // Takes the page's canvas with a 2D context as the display, its picture a
 // view of canvas_pixels. Returns 0 when the page has none.
+// clang-format off
 EM_JS(int, page_open_canvas, (void* pixels), {
     var canvas = Module.canvas;
-    var context = canvas && canvas.getContext && canvas.getContext("2d", {alpha : false});
+    var context = canvas && canvas.getContext && canvas.getContext("2d", {alpha: false});
     if (!context) return 0;
     var device = Module.device = Module.device || {};
     device.canvas = canvas;
@@ -36,22 +37,26 @@ EM_JS(int, page_open_canvas, (void* pixels), {
     device.pushedPixels = 0;
     return 1;
 });
+// clang-format on
 
 // The canvas becomes width x height pixels; the page lays it out again.
+// clang-format off
 EM_JS(void, page_size_canvas, (int width, int height), {
     var canvas = Module.device.canvas;
     canvas.width = width;
     canvas.height = height;
     if (Module.onScreenSize) Module.onScreenSize(width, height);
 });
+// clang-format on
 
 // Pushes `count` rectangles (inclusive int16 corners x1, y1, x2, y2) of the
 // picture into the canvas.
+// clang-format off
 EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
     var device = Module.device;
     var canvas = device.canvas;
-    if (!device.image || device.image.data.buffer != = HEAPU8.buffer || device.image.width !=
-        = canvas.width || device.image.height != = canvas.height) {
+    if (!device.image || device.image.data.buffer !== HEAPU8.buffer ||
+        device.image.width !== canvas.width || device.image.height !== canvas.height) {
         var bytes = new Uint8ClampedArray(HEAPU8.buffer, device.pixels, canvas.width * canvas.height * 4);
         device.image = new ImageData(bytes, canvas.width, canvas.height);
     }
@@ -62,19 +67,26 @@ EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
         device.pushedPixels += (x2 - x1 + 1) * (y2 - y1 + 1);
     }
     device.presents += 1;
-    if (device.firstFrame == = undefined) device.firstFrame = performance.now();
+    if (device.firstFrame === undefined) device.firstFrame = performance.now();
 });
+// clang-format on
 
-EM_JS(void, page_show_pointer, (int shown), { Module.device.canvas.style.cursor = shown ? "default" : "none"; });
+// clang-format off
+EM_JS(void, page_show_pointer, (int shown), {
+    Module.device.canvas.style.cursor = shown ? "default" : "none";
+});
+// clang-format on
 
 // The program has ended: the page stops asking before it is left and offers
 // a new start.
+// clang-format off
 EM_JS(void, page_program_ended, (int status), {
     var device = Module.device = Module.device || {};
     device.ended = true;
     if (device.canvas) device.canvas.style.cursor = "default";
     if (Module.onProgramEnd) Module.onProgramEnd(status);
 });
+// clang-format on
 
 // An XRGB pixel of frame.h as a canvas pixel.
 static uint32_t canvas_colour(uint32_t xrgb) {

@@ -15,7 +15,11 @@
 
 // Writes every change of the folder through to IndexedDB; 1 once it is
 // there, 0 when the browser refused.
-EM_ASYNC_JS(int, page_persist_folder, (), { return await Module.folder.persist(); });
+// clang-format off
+EM_ASYNC_JS(int, page_persist_folder, (), {
+    return await Module.folder.persist();
+});
+// clang-format on
 
 extern "C" int fsync(int) {
     if (page_persist_folder()) return 0;
