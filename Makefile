@@ -9,7 +9,9 @@
 # bench-window and make bench-web for one of them alone), make fuzz (long
 # fuzzing runs; FUZZ_SECONDS=600), make screenshot, make sheet-picture and
 # make web-screenshot (the README's pictures), make web (the web page in
-# build-web/), make serve (serves it on 127.0.0.1).
+# build-web/), make serve (serves it on 127.0.0.1), make format (clang-format
+# over every C and C++ file), make format-check and make check-rooms (the
+# house rules, both part of make test).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -28,7 +30,7 @@ export NODE_PATH ?= /usr/share/nodejs
 
 .PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
 	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
-	deps-web web serve web-tests bench-web web-screenshot
+	deps-web web serve web-tests bench-web web-screenshot format format-check check-rooms
 
 all: build
 
@@ -48,10 +50,10 @@ $(BUILD)/CMakeCache.txt:
 # Configured again each time: a build folder first made by `make run`
 # without GoogleTest gets its tests once they are installed.
 configure: $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) > /dev/null
+	cmake -S . -B $(BUILD)
 
 build: deps $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON > /dev/null
+	cmake -S . -B $(BUILD) -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-run $(BUILD)/CMakeCache.txt
@@ -115,7 +117,21 @@ web-screenshot: web build
 	/usr/bin/python3 tests/web/web_tests.py --site $(WEB_BUILD) --screens $(BUILD)/expected_screen \
 	    --screenshot docs/web-page.png
 
-test: unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests
+# The C and C++ files of the tree: those git has and those it would add.
+SOURCE_FILES = git ls-files -z --cached --others --exclude-standard -- '*.c' '*.cpp' '*.h'
+
+format: deps
+	$(SOURCE_FILES) | xargs -0 -r clang-format -i
+
+format-check: deps
+	$(SOURCE_FILES) | xargs -0 -r clang-format --dry-run -Werror
+
+# Every #include is one its folder's README allows ("May call:"), and every
+# source file is in a library or program of the CMakeLists.
+check-rooms: deps
+	/usr/bin/python3 scripts/check_rooms.py
+
+test: check-rooms format-check unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests
 
 bench: build web
 	./$(BUILD)/tamsel_bench

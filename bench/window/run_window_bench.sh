@@ -26,7 +26,7 @@ for tool in Xvfb python3; do
 done
 for program in tamsel tamsel_timed bare_window drive_window; do
     if [ ! -x "$build/$program" ]; then
-        echo "window bench: $build/$program is missing; build it first (drive_window needs libxtst-dev)" >&2
+        echo "window bench: $build/$program is missing; build it first with -DTAMSEL_BENCH=ON, as make build does (drive_window needs libxtst-dev)" >&2
         exit 1
     fi
 done

@@ -4,8 +4,6 @@
 // browser does the scaling, sharp, and a present pushes only the screen
 // tiles that changed, as the desktop backend does. After Quit the canvas
 // shows the 80 x 25 text screen instead, at 640 x 400.
-// The JavaScript inside EM_JS is not C++: clang-format would break it.
-// clang-format off
 #include <emscripten.h>
 
 #include <cstdio>
@@ -25,6 +23,7 @@ static uint32_t canvas_pixels[ScreenHeight][ScreenWidth];
 
 // Takes the page's canvas with a 2D context as the display, its picture a
 // view of canvas_pixels. Returns 0 when the page has none.
+// clang-format off
 EM_JS(int, page_open_canvas, (void* pixels), {
     var canvas = Module.canvas;
     var context = canvas && canvas.getContext && canvas.getContext("2d", {alpha: false});
@@ -38,17 +37,21 @@ EM_JS(int, page_open_canvas, (void* pixels), {
     device.pushedPixels = 0;
     return 1;
 });
+// clang-format on
 
 // The canvas becomes width x height pixels; the page lays it out again.
+// clang-format off
 EM_JS(void, page_size_canvas, (int width, int height), {
     var canvas = Module.device.canvas;
     canvas.width = width;
     canvas.height = height;
     if (Module.onScreenSize) Module.onScreenSize(width, height);
 });
+// clang-format on
 
 // Pushes `count` rectangles (inclusive int16 corners x1, y1, x2, y2) of the
 // picture into the canvas.
+// clang-format off
 EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
     var device = Module.device;
     var canvas = device.canvas;
@@ -66,19 +69,24 @@ EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
     device.presents += 1;
     if (device.firstFrame === undefined) device.firstFrame = performance.now();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, page_show_pointer, (int shown), {
     Module.device.canvas.style.cursor = shown ? "default" : "none";
 });
+// clang-format on
 
 // The program has ended: the page stops asking before it is left and offers
 // a new start.
+// clang-format off
 EM_JS(void, page_program_ended, (int status), {
     var device = Module.device = Module.device || {};
     device.ended = true;
     if (device.canvas) device.canvas.style.cursor = "default";
     if (Module.onProgramEnd) Module.onProgramEnd(status);
 });
+// clang-format on
 
 // An XRGB pixel of frame.h as a canvas pixel.
 static uint32_t canvas_colour(uint32_t xrgb) {
@@ -86,8 +94,7 @@ static uint32_t canvas_colour(uint32_t xrgb) {
 }
 
 bool platform_open_display() {
-    if (web.open_tried)
-        return web.opened;
+    if (web.open_tried) return web.opened;
     web.open_tried = true;
     web.opened = page_open_canvas(canvas_pixels) != 0;
     if (web.opened) {
@@ -102,21 +109,18 @@ static void convert_area(const uint32_t colours[PaletteSize], DirtyRect r) {
     for (int y = r.y1; y <= r.y2; ++y) {
         const uint8_t* row = surface.pixels[y];
         uint32_t* out = canvas_pixels[y];
-        for (int x = r.x1; x <= r.x2; ++x)
-            out[x] = colours[row[x] & 15];
+        for (int x = r.x1; x <= r.x2; ++x) out[x] = colours[row[x] & 15];
     }
 }
 
 void platform_present() {
-    if (!web.opened || web.ended)
-        return;
+    if (!web.opened || web.ended) return;
     if (web.pointer_wanted != web.pointer_applied) {
         page_show_pointer(web.pointer_wanted);
         web.pointer_applied = web.pointer_wanted;
     }
     // The text screen is shown once, at the end (platform_exit).
-    if (surface.mode != DisplayMode::Graphics)
-        return;
+    if (surface.mode != DisplayMode::Graphics) return;
 
     bool full = web.repaint_all || surface.palette_changed;
     DirtyRect area = area_to_present(full);
@@ -129,14 +133,12 @@ void platform_present() {
 
     uint32_t xrgb[PaletteSize], colours[PaletteSize];
     frame_colours(surface, xrgb);
-    for (int i = 0; i < PaletteSize; ++i)
-        colours[i] = canvas_colour(xrgb[i]);
+    for (int i = 0; i < PaletteSize; ++i) colours[i] = canvas_colour(xrgb[i]);
     for (int i = 0; i < count; ++i) {
         convert_area(colours, changed[i]);
         note_shown(changed[i]);
     }
-    if (count > 0)
-        page_put_rects(&changed[0].x1, count);
+    if (count > 0) page_put_rects(&changed[0].x1, count);
     web.repaint_all = false;
     surface_mark_presented();
 }
@@ -151,20 +153,17 @@ static void show_text_screen() {
     FrameTarget target = {&canvas_pixels[0][0], ScreenWidth, TextScreenWidth, TextScreenHeight, 1, 0, 0};
     frame_convert_text(surface, target);
     for (int y = 0; y < TextScreenHeight; ++y)
-        for (int x = 0; x < TextScreenWidth; ++x)
-            canvas_pixels[y][x] = canvas_colour(canvas_pixels[y][x]);
+        for (int x = 0; x < TextScreenWidth; ++x) canvas_pixels[y][x] = canvas_colour(canvas_pixels[y][x]);
     DirtyRect whole = {0, 0, TextScreenWidth - 1, TextScreenHeight - 1};
     page_put_rects(&whole.x1, 1);
 }
 
 void platform_exit(int status) {
     std::fflush(stdout);
-    if (web.opened && surface.mode == DisplayMode::Text)
-        show_text_screen();
+    if (web.opened && surface.mode == DisplayMode::Text) show_text_screen();
     web.ended = true;
     page_program_ended(status);
     // A page has no process to end: the program stays parked here, awaiting
     // nothing, until the page is left or started again.
-    for (;;)
-        wait_for_page(NoTimeout);
+    for (;;) wait_for_page(NoTimeout);
 }

@@ -9,8 +9,6 @@
 // canvas is still followed and its release is seen: while the pointer is
 // outside, the editor sees the button up (nothing is painted at the edge);
 // back inside with the button still held, painting goes on.
-// The JavaScript inside EM_JS is not C++: clang-format would break it.
-// clang-format off
 #include <emscripten.h>
 
 #include "devices/cp437.h"
@@ -32,6 +30,7 @@ static PointerSample unpack_pointer(int packed) {
 // PC scan code of a key without a character (queued after a 0).
 static constexpr int KeyScanCode = 0x1000000;
 
+// clang-format off
 EM_JS(void, start_page_input_js, (int scan_base), {
     var device = Module.device;
     var canvas = device.canvas;
@@ -112,23 +111,35 @@ EM_JS(void, start_page_input_js, (int scan_base), {
     window.addEventListener("keydown", key);
     canvas.focus({preventScroll: true});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, page_take_pointer, (), {
     var q = Module.device.samples;
     return q.length ? q.shift() : -1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, page_current_pointer, (), { return Module.device.current; });
+// clang-format on
 
+// clang-format off
 EM_JS(int, page_take_key, (), {
     var q = Module.device.keys;
     return q.length ? q.shift() : -1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, page_drop_keys, (), { Module.device.keys.length = 0; });
+// clang-format on
 
+// clang-format off
 EM_JS(void, page_prompt_waits, (int waits), { Module.device.prompt = waits !== 0; });
+// clang-format on
 
+// clang-format off
 EM_ASYNC_JS(void, page_wait, (int timeout_ms), {
     var device = Module.device;
     device.waiting = device.prompt ? "key" : "pointer";
@@ -147,6 +158,7 @@ EM_ASYNC_JS(void, page_wait, (int timeout_ms), {
     });
     device.waiting = null;
 });
+// clang-format on
 
 void start_page_input() { start_page_input_js(KeyScanCode); }
 
@@ -160,11 +172,9 @@ PointerSample platform_next_pointer() {
     bool waited_held = false;
     for (;;) {
         int packed = page_take_pointer();
-        if (packed >= 0)
-            return unpack_pointer(packed);
+        if (packed >= 0) return unpack_pointer(packed);
         PointerSample now = unpack_pointer(page_current_pointer());
-        if (now.left && waited_held)
-            return now;
+        if (now.left && waited_held) return now;
         waited_held = now.left;
         wait_for_page(now.left ? HeldButtonWait : NoTimeout);
     }
@@ -180,8 +190,7 @@ int16_t platform_wait_key() {
             continue;
         }
         int code = key >= KeyScanCode ? (key - KeyScanCode) & 0xFF : key < 0x80 ? key : unicode_to_cp437(uint32_t(key));
-        if (code < 0)
-            continue; // a character code page 437 lacks
+        if (code < 0) continue; // a character code page 437 lacks
         page_prompt_waits(0);
         return int16_t(code);
     }
