@@ -4,6 +4,8 @@
 // browser does the scaling, sharp, and a present pushes only the screen
 // tiles that changed, as the desktop backend does. After Quit the canvas
 // shows the 80 x 25 text screen instead, at 640 x 400.
+// The JavaScript inside EM_JS is not C++: clang-format would break it.
+// clang-format off
 #include <emscripten.h>
 
 #include <cstdio>
@@ -25,7 +27,7 @@ static uint32_t canvas_pixels[ScreenHeight][ScreenWidth];
 // view of canvas_pixels. Returns 0 when the page has none.
 EM_JS(int, page_open_canvas, (void* pixels), {
     var canvas = Module.canvas;
-    var context = canvas && canvas.getContext && canvas.getContext("2d", {alpha : false});
+    var context = canvas && canvas.getContext && canvas.getContext("2d", {alpha: false});
     if (!context) return 0;
     var device = Module.device = Module.device || {};
     device.canvas = canvas;
@@ -50,8 +52,8 @@ EM_JS(void, page_size_canvas, (int width, int height), {
 EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
     var device = Module.device;
     var canvas = device.canvas;
-    if (!device.image || device.image.data.buffer != = HEAPU8.buffer || device.image.width !=
-        = canvas.width || device.image.height != = canvas.height) {
+    if (!device.image || device.image.data.buffer !== HEAPU8.buffer ||
+        device.image.width !== canvas.width || device.image.height !== canvas.height) {
         var bytes = new Uint8ClampedArray(HEAPU8.buffer, device.pixels, canvas.width * canvas.height * 4);
         device.image = new ImageData(bytes, canvas.width, canvas.height);
     }
@@ -62,10 +64,12 @@ EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
         device.pushedPixels += (x2 - x1 + 1) * (y2 - y1 + 1);
     }
     device.presents += 1;
-    if (device.firstFrame == = undefined) device.firstFrame = performance.now();
+    if (device.firstFrame === undefined) device.firstFrame = performance.now();
 });
 
-EM_JS(void, page_show_pointer, (int shown), { Module.device.canvas.style.cursor = shown ? "default" : "none"; });
+EM_JS(void, page_show_pointer, (int shown), {
+    Module.device.canvas.style.cursor = shown ? "default" : "none";
+});
 
 // The program has ended: the page stops asking before it is left and offers
 // a new start.
@@ -82,7 +86,8 @@ static uint32_t canvas_colour(uint32_t xrgb) {
 }
 
 bool platform_open_display() {
-    if (web.open_tried) return web.opened;
+    if (web.open_tried)
+        return web.opened;
     web.open_tried = true;
     web.opened = page_open_canvas(canvas_pixels) != 0;
     if (web.opened) {
@@ -97,18 +102,21 @@ static void convert_area(const uint32_t colours[PaletteSize], DirtyRect r) {
     for (int y = r.y1; y <= r.y2; ++y) {
         const uint8_t* row = surface.pixels[y];
         uint32_t* out = canvas_pixels[y];
-        for (int x = r.x1; x <= r.x2; ++x) out[x] = colours[row[x] & 15];
+        for (int x = r.x1; x <= r.x2; ++x)
+            out[x] = colours[row[x] & 15];
     }
 }
 
 void platform_present() {
-    if (!web.opened || web.ended) return;
+    if (!web.opened || web.ended)
+        return;
     if (web.pointer_wanted != web.pointer_applied) {
         page_show_pointer(web.pointer_wanted);
         web.pointer_applied = web.pointer_wanted;
     }
     // The text screen is shown once, at the end (platform_exit).
-    if (surface.mode != DisplayMode::Graphics) return;
+    if (surface.mode != DisplayMode::Graphics)
+        return;
 
     bool full = web.repaint_all || surface.palette_changed;
     DirtyRect area = area_to_present(full);
@@ -121,12 +129,14 @@ void platform_present() {
 
     uint32_t xrgb[PaletteSize], colours[PaletteSize];
     frame_colours(surface, xrgb);
-    for (int i = 0; i < PaletteSize; ++i) colours[i] = canvas_colour(xrgb[i]);
+    for (int i = 0; i < PaletteSize; ++i)
+        colours[i] = canvas_colour(xrgb[i]);
     for (int i = 0; i < count; ++i) {
         convert_area(colours, changed[i]);
         note_shown(changed[i]);
     }
-    if (count > 0) page_put_rects(&changed[0].x1, count);
+    if (count > 0)
+        page_put_rects(&changed[0].x1, count);
     web.repaint_all = false;
     surface_mark_presented();
 }
@@ -141,17 +151,20 @@ static void show_text_screen() {
     FrameTarget target = {&canvas_pixels[0][0], ScreenWidth, TextScreenWidth, TextScreenHeight, 1, 0, 0};
     frame_convert_text(surface, target);
     for (int y = 0; y < TextScreenHeight; ++y)
-        for (int x = 0; x < TextScreenWidth; ++x) canvas_pixels[y][x] = canvas_colour(canvas_pixels[y][x]);
+        for (int x = 0; x < TextScreenWidth; ++x)
+            canvas_pixels[y][x] = canvas_colour(canvas_pixels[y][x]);
     DirtyRect whole = {0, 0, TextScreenWidth - 1, TextScreenHeight - 1};
     page_put_rects(&whole.x1, 1);
 }
 
 void platform_exit(int status) {
     std::fflush(stdout);
-    if (web.opened && surface.mode == DisplayMode::Text) show_text_screen();
+    if (web.opened && surface.mode == DisplayMode::Text)
+        show_text_screen();
     web.ended = true;
     page_program_ended(status);
     // A page has no process to end: the program stays parked here, awaiting
     // nothing, until the page is left or started again.
-    for (;;) wait_for_page(NoTimeout);
+    for (;;)
+        wait_for_page(NoTimeout);
 }

@@ -8,6 +8,8 @@
 //
 // These definitions take the place of the C library's fsync and fdatasync,
 // which under Emscripten only reach the in-memory file system.
+// The JavaScript inside EM_JS is not C++: clang-format would break it.
+// clang-format off
 #include <emscripten.h>
 
 #include <cerrno>
@@ -15,10 +17,13 @@
 
 // Writes every change of the folder through to IndexedDB; 1 once it is
 // there, 0 when the browser refused.
-EM_ASYNC_JS(int, page_persist_folder, (), { return await Module.folder.persist(); });
+EM_ASYNC_JS(int, page_persist_folder, (), {
+    return await Module.folder.persist();
+});
 
 extern "C" int fsync(int) {
-    if (page_persist_folder()) return 0;
+    if (page_persist_folder())
+        return 0;
     errno = EIO;
     return -1;
 }

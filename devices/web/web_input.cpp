@@ -9,6 +9,8 @@
 // canvas is still followed and its release is seen: while the pointer is
 // outside, the editor sees the button up (nothing is painted at the edge);
 // back inside with the button still held, painting goes on.
+// The JavaScript inside EM_JS is not C++: clang-format would break it.
+// clang-format off
 #include <emscripten.h>
 
 #include "devices/cp437.h"
@@ -35,12 +37,12 @@ EM_JS(void, start_page_input_js, (int scan_base), {
     var canvas = device.canvas;
     var screenWidth = 640, screenHeight = 480;
     var maxQueued = 64;
-    device.samples = [];    // pointer states not yet taken by a poll, oldest first
-    device.keys = [];       // keys not yet taken by the prompt that waits
-    device.current = 0;     // the pointer's latest state
+    device.samples = [];   // pointer states not yet taken by a poll, oldest first
+    device.keys = [];      // keys not yet taken by the prompt that waits
+    device.current = 0;    // the pointer's latest state
     device.pressed = false; // a left press began on the canvas and is held
-    device.prompt = false;  // a prompt waits for a key
-    device.waiting = null;  // what the program waits for now: "pointer", "key" or null
+    device.prompt = false; // a prompt waits for a key
+    device.waiting = null; // what the program waits for now: "pointer", "key" or null
     device.wake = null;
 
     function wake() {
@@ -51,18 +53,16 @@ EM_JS(void, start_page_input_js, (int scan_base), {
 
     function pointer(e) {
         if (device.ended || !e.isPrimary) return;
-        if (e.button == = 0) {
+        if (e.button === 0) {
             if (e.buttons & 1) {
                 device.pressed = true;
-                try {
-                    canvas.setPointerCapture(e.pointerId);
-                } catch (error) {}
-                canvas.focus({preventScroll : true});
+                try { canvas.setPointerCapture(e.pointerId); } catch (error) {}
+                canvas.focus({preventScroll: true});
             } else {
                 device.pressed = false;
             }
         }
-        if (e.type == = "pointercancel" || e.type == = "lostpointercapture") device.pressed = false;
+        if (e.type === "pointercancel" || e.type === "lostpointercapture") device.pressed = false;
         var r = canvas.getBoundingClientRect();
         var fx = (e.clientX - r.left) / r.width, fy = (e.clientY - r.top) / r.height;
         var inside = fx >= 0 && fx < 1 && fy >= 0 && fy < 1;
@@ -70,74 +70,47 @@ EM_JS(void, start_page_input_js, (int scan_base), {
         var y = Math.min(Math.max(Math.floor(fy * screenHeight), 0), screenHeight - 1);
         var left = device.pressed && inside ? 1 : 0;
         var state = x | y << 10 | left << 20;
-        if (state == = device.current&& e.type == = "pointermove") return;
+        if (state === device.current && e.type === "pointermove") return;
         device.current = state;
         // While a prompt waits, the poll after it reads the state of then.
         if (device.prompt) return;
         var q = device.samples;
         // A long queue merges motion: the poll reads the current state anyway.
-        if (q.length >= maxQueued && (q[q.length - 1] >> 20 & 1) == = left)
-            q[q.length - 1] = state;
-        else
-            q.push(state);
+        if (q.length >= maxQueued && (q[q.length - 1] >> 20 & 1) === left) q[q.length - 1] = state;
+        else q.push(state);
         wake();
     }
-    [ "pointerdown", "pointermove", "pointerup", "pointercancel", "lostpointercapture" ].forEach(
-        function(type) { canvas.addEventListener(type, pointer); });
-    canvas.addEventListener(
-        "contextmenu", function(e) { e.preventDefault(); });
+    ["pointerdown", "pointermove", "pointerup", "pointercancel", "lostpointercapture"].forEach(function (type) {
+        canvas.addEventListener(type, pointer);
+    });
+    canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
 
-    var controlKeys = {Enter : 13, Backspace : 8, Tab : 9, Escape : 27};
-    var scanCodes = {
-        ArrowUp : 72,
-        ArrowDown : 80,
-        ArrowLeft : 75,
-        ArrowRight : 77,
-        Home : 71,
-        End : 79,
-        PageUp : 73,
-        PageDown : 81,
-        Insert : 82,
-        Delete : 83,
-        F1 : 59,
-        F2 : 60,
-        F3 : 61,
-        F4 : 62,
-        F5 : 63,
-        F6 : 64,
-        F7 : 65,
-        F8 : 66,
-        F9 : 67,
-        F10 : 68,
-        F11 : 133,
-        F12 : 134
-    };
+    var controlKeys = {Enter: 13, Backspace: 8, Tab: 9, Escape: 27};
+    var scanCodes = {ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+                     PageUp: 73, PageDown: 81, Insert: 82, Delete: 83, F1: 59, F2: 60, F3: 61, F4: 62,
+                     F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68, F11: 133, F12: 134};
     function key(e) {
         // Keys typed while no prompt waits are dropped, and keep their
         // meaning to the browser.
         if (device.ended || !device.prompt || e.isComposing) return;
         var target = e.target;
-        if (target != = canvas&& target != = document.body&& target != = document.documentElement) return;
+        if (target !== canvas && target !== document.body && target !== document.documentElement) return;
         var altGraph = e.getModifierState && e.getModifierState("AltGraph");
         if (e.metaKey || ((e.ctrlKey || e.altKey) && !altGraph)) return;
         var codes;
-        if (e.key in controlKeys)
-            codes = [controlKeys[e.key]];
-        else if (e.key in scanCodes)
-            codes = [ 0, scan_base + scanCodes[e.key] ];
-        else if (Array.from(e.key).length == = 1)
-            codes = [e.key.codePointAt(0)];
-        else
-            return;
+        if (e.key in controlKeys) codes = [controlKeys[e.key]];
+        else if (e.key in scanCodes) codes = [0, scan_base + scanCodes[e.key]];
+        else if (Array.from(e.key).length === 1) codes = [e.key.codePointAt(0)];
+        else return;
         // The prompt's keys stay in the page (Backspace, Enter, Tab, blank);
         // function keys keep their meaning to the browser as well.
-        if (! / ^F[0 - 9] + $ /.test(e.key)) e.preventDefault();
+        if (!/^F[0-9]+$/.test(e.key)) e.preventDefault();
         if (device.keys.length + codes.length > maxQueued) return;
         device.keys.push.apply(device.keys, codes);
         wake();
     }
     window.addEventListener("keydown", key);
-    canvas.focus({preventScroll : true});
+    canvas.focus({preventScroll: true});
 });
 
 EM_JS(int, page_take_pointer, (), {
@@ -154,24 +127,22 @@ EM_JS(int, page_take_key, (), {
 
 EM_JS(void, page_drop_keys, (), { Module.device.keys.length = 0; });
 
-EM_JS(void, page_prompt_waits, (int waits), { Module.device.prompt = waits != = 0; });
+EM_JS(void, page_prompt_waits, (int waits), { Module.device.prompt = waits !== 0; });
 
 EM_ASYNC_JS(void, page_wait, (int timeout_ms), {
     var device = Module.device;
     device.waiting = device.prompt ? "key" : "pointer";
-    await new Promise(function(resolve) {
+    await new Promise(function (resolve) {
         var timer = 0;
-        device.wake = function() {
+        device.wake = function () {
             clearTimeout(timer);
             resolve();
         };
         if (timeout_ms >= 0) {
-            timer = setTimeout(
-                function() {
-                    device.wake = null;
-                    resolve();
-                },
-                timeout_ms);
+            timer = setTimeout(function () {
+                device.wake = null;
+                resolve();
+            }, timeout_ms);
         }
     });
     device.waiting = null;
@@ -189,9 +160,11 @@ PointerSample platform_next_pointer() {
     bool waited_held = false;
     for (;;) {
         int packed = page_take_pointer();
-        if (packed >= 0) return unpack_pointer(packed);
+        if (packed >= 0)
+            return unpack_pointer(packed);
         PointerSample now = unpack_pointer(page_current_pointer());
-        if (now.left && waited_held) return now;
+        if (now.left && waited_held)
+            return now;
         waited_held = now.left;
         wait_for_page(now.left ? HeldButtonWait : NoTimeout);
     }
@@ -207,7 +180,8 @@ int16_t platform_wait_key() {
             continue;
         }
         int code = key >= KeyScanCode ? (key - KeyScanCode) & 0xFF : key < 0x80 ? key : unicode_to_cp437(uint32_t(key));
-        if (code < 0) continue; // a character code page 437 lacks
+        if (code < 0)
+            continue; // a character code page 437 lacks
         page_prompt_waits(0);
         return int16_t(code);
     }
