@@ -1,6 +1,8 @@
 // The desktop services beyond the screen, the pointer and the prompt's keys,
 // in the page: for now only the title; command keys, the clipboard and the
 // timed wake are not wired to the page's events yet.
+// The JavaScript inside EM_JS is not C++: clang-format would break it.
+// clang-format off
 #include <emscripten.h>
 
 #include "devices/platform.h"
