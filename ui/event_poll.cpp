@@ -6,6 +6,7 @@
 #include "devices/display.h"
 #include "devices/input.h"
 #include "ui/colour_editor.h"
+#include "ui/command_keys.h"
 #include "ui/file_commands.h"
 
 namespace {
@@ -85,6 +86,8 @@ int16_t handle_event() {
 
     // The window's close button asks the same question as QUIT.
     if (take_close_request()) return confirm_quit();
+    // Keys pressed while no prompt waited.
+    if (run_command_keys() == 0) return 0;
 
     if (!mouse_left_pressed()) {
         if (editor.pointer_shown == 0) show_pointer();

@@ -3,6 +3,9 @@
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 template <typename T>
@@ -27,6 +30,10 @@ struct Ring {
 struct ScriptState {
     Ring<PointerSample> pointers;
     Ring<int16_t> keys;
+    Ring<CommandKey> command_keys;
+    char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
+    bool clipboard_has_text = false;
+    char title[256] = {}; // the window's title
     bool display_available = true;
     bool close_requested = false;
     bool pointer_shown = false;
@@ -40,6 +47,10 @@ ScriptState script;
 void script_reset() {
     script.pointers.head = script.pointers.count = 0;
     script.keys.head = script.keys.count = 0;
+    script.command_keys.head = script.command_keys.count = 0;
+    script.clipboard[0] = '\0';
+    script.clipboard_has_text = false;
+    script.title[0] = '\0';
     script.display_available = true;
     script.close_requested = false;
     script.pointer_shown = false;
@@ -48,8 +59,8 @@ void script_reset() {
 
 void script_display_available(bool available) { script.display_available = available; }
 
-void script_pointer(int16_t x, int16_t y, bool left) {
-    if (!script.pointers.push({x, y, left}))
+void script_pointer(int16_t x, int16_t y, bool left, bool right, uint8_t modifiers) {
+    if (!script.pointers.push({x, y, left, right, modifiers}))
         throw std::length_error("script: more pointer states queued than the script holds");
 }
 
@@ -62,6 +73,24 @@ void script_keys(const char* text) {
 }
 
 void script_close_request() { script.close_requested = true; }
+
+void script_command_key(int16_t code, uint8_t modifiers, bool pressed) {
+    if (!script.command_keys.push({code, modifiers, pressed}))
+        throw std::length_error("script: more command keys queued than the script holds");
+}
+
+size_t script_command_keys_left() { return script.command_keys.count; }
+
+void script_set_clipboard(const char* text) {
+    if (text && std::strlen(text) >= sizeof script.clipboard)
+        throw std::length_error("script: clipboard text longer than the script holds");
+    script.clipboard_has_text = text != nullptr;
+    std::snprintf(script.clipboard, sizeof script.clipboard, "%s", text ? text : "");
+}
+
+const char* script_clipboard() { return script.clipboard_has_text ? script.clipboard : nullptr; }
+
+const char* script_title() { return script.title; }
 
 // Stands in the key queue for a close request.
 constexpr int16_t CloseRequestMark = -1;
@@ -99,6 +128,26 @@ int16_t platform_wait_key() {
         script.close_requested = true;
     }
 }
+
+bool platform_take_command_key(CommandKey& key) {
+    if (script.command_keys.count == 0) return false;
+    key = script.command_keys.pop();
+    return true;
+}
+
+bool platform_read_clipboard(char* text, size_t size) {
+    size_t length = std::strlen(script.clipboard);
+    if (!script.clipboard_has_text || length >= size) return false;
+    std::memcpy(text, script.clipboard, length + 1);
+    return true;
+}
+
+void platform_write_clipboard(const char* text) { script_set_clipboard(text); }
+
+void platform_set_title(const char* title) { std::snprintf(script.title, sizeof script.title, "%s", title); }
+
+// Scripts give every poll its pointer state: there is no waiting to cut short.
+void platform_wake_within(int32_t) {}
 
 bool platform_take_close_request() {
     bool requested = script.close_requested;

@@ -83,6 +83,8 @@ static void map_pointer(int wx, int wy) {
     sdl.pointer.x = int16_t(std::clamp(x, 0, ScreenWidth - 1));
     sdl.pointer.y = int16_t(std::clamp(y, 0, ScreenHeight - 1));
     sdl.pointer.left = sdl.button_held && sdl.over_screen;
+    sdl.pointer.right = sdl.right_held && sdl.over_screen;
+    sdl.pointer.modifiers = sdl_modifiers(Uint16(SDL_GetModState()));
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
@@ -102,8 +104,12 @@ bool handle_mouse_event(const SDL_Event& e) {
     case SDL_MOUSEMOTION: map_pointer(e.motion.x, e.motion.y); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT) return false;
-        sdl.button_held = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            sdl.button_held = e.type == SDL_MOUSEBUTTONDOWN;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            sdl.right_held = e.type == SDL_MOUSEBUTTONDOWN;
+        else
+            return false;
         map_pointer(e.button.x, e.button.y);
         return true;
     default: return false;
@@ -115,7 +121,7 @@ bool handle_mouse_event(const SDL_Event& e) {
 static void push_sample(PointerSample s, bool motion, bool press) {
     if (motion && newest_is_motion && sample_count >= MergeFrom) {
         PointerSample& newest = samples[(sample_head + sample_count - 1) % SampleCapacity];
-        if (newest.left == s.left) {
+        if (newest.left == s.left && newest.right == s.right && newest.modifiers == s.modifiers) {
             newest = s;
             return;
         }
@@ -136,18 +142,21 @@ static PointerSample pop_sample() {
     return s;
 }
 
-// Handles one event on behalf of a poll. Keys are dropped: nothing waits
-// for them. Returns false when pumping must stop for this poll (a left press
+// Handles one event on behalf of a poll. Keys go to the command keys (no
+// prompt waits for them); text input is dropped. Returns false when pumping must stop for this poll (a left press
 // was queued, so that what follows it stays for the prompt it may open).
 static bool take_pointer_event(const SDL_Event& e) {
     timing_event_taken();
     switch (e.type) {
     case SDL_QUIT: sdl.close_requested = true; return true;
     case SDL_WINDOWEVENT: handle_window_event(e.window); return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: push_command_key(e.key); return true;
     default: break;
     }
     if (!handle_mouse_event(e)) return true;
-    bool press = e.type == SDL_MOUSEBUTTONDOWN;
+    // Only a left press may open a prompt that the events after it are for.
+    bool press = e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT;
     push_sample(sdl.pointer, e.type == SDL_MOUSEMOTION, press);
     timing_sample_queued(e, sdl.pointer, sample_count);
     return !press && sample_count < SampleCapacity;
@@ -179,12 +188,17 @@ PointerSample platform_next_pointer() {
     // the queue is empty, so that a flood of motion is merged as it comes
     // rather than left to pile up in Xlib's and SDL's queues.
     if (queued_presses == 0) pump_pointer_events();
-    while (sample_count == 0 && !sdl.close_requested) {
+    Uint32 wait_started = SDL_GetTicks();
+    while (sample_count == 0 && !sdl.close_requested && !command_keys_waiting()) {
         SDL_Event e;
         if (sdl.pointer.left) {
             // Held button: give the same state again soon, so the editor's
             // drag loop runs on without spinning.
             if (!SDL_WaitEventTimeout(&e, HeldButtonWait)) break;
+        } else if (sdl.wake_within > 0) {
+            // Work of the editor's own is due: wait no longer than it asked.
+            Uint32 waited = SDL_GetTicks() - wait_started;
+            if (waited >= sdl.wake_within || !SDL_WaitEventTimeout(&e, int(sdl.wake_within - waited))) break;
         } else if (!SDL_WaitEvent(&e)) {
             break;
         }
@@ -192,6 +206,7 @@ PointerSample platform_next_pointer() {
         // A window event may want a repaint before the next wait.
         present();
     }
+    sdl.wake_within = 0; // asked of one wait only
     return sample_count > 0 ? pop_sample() : sdl.pointer;
 }
 

@@ -66,8 +66,7 @@ static void push_text(const char* text) {
     }
 }
 
-// The PC scan code of a key without a character, or 0.
-static int16_t scan_code(SDL_Keycode key, Uint16 mod) {
+int16_t pc_scan_code(SDL_Keycode key, Uint16 mod) {
     switch (key) {
     case SDLK_UP: return 72;
     case SDLK_DOWN: return 80;
@@ -114,7 +113,7 @@ static void push_key_down(const SDL_KeyboardEvent& e) {
     default: break;
     }
     // Keys with a character come again as text input and are taken there.
-    int16_t scan = scan_code(e.keysym.sym, e.keysym.mod);
+    int16_t scan = pc_scan_code(e.keysym.sym, e.keysym.mod);
     if (scan != 0 && key_count + 2 <= KeyCapacity) {
         push_key(0);
         push_key(scan);

@@ -21,8 +21,11 @@ struct SdlState {
     bool pointer_applied = false;               // pointer visibility SDL was last told
     PointerSample pointer = {0, 0, false};      // the latest pointer state from the events, as a poll sees it
     bool button_held = false;                   // the left button is down, wherever the pointer is
+    bool right_held = false;                    // the right button is down, wherever the pointer is
     bool over_screen = false;                   // the pointer is over the screen's picture in the window
     bool close_requested = false;               // the desktop asked to close; not yet taken
+    char title[256] = "Tamsel";                 // the window's title, kept for when the window opens
+    Uint32 wake_within = 0;                     // a pointer wait ends after this many ms; 0: no limit
 };
 
 extern SdlState sdl;
@@ -42,6 +45,17 @@ bool handle_mouse_event(const SDL_Event& e);
 
 // sdl_events.cpp: keeps SDL's queue from filling up under a flood of motion.
 void start_event_filter();
+
+// sdl_keyboard.cpp: the PC scan code of a key without a character, or 0.
+int16_t pc_scan_code(SDL_Keycode key, Uint16 mod);
+
+// sdl_desktop.cpp: Shift and Ctrl of SDL's modifier state as ModifierShift, ModifierCtrl.
+uint8_t sdl_modifiers(Uint16 mod);
+// sdl_desktop.cpp: queues a key pressed or released while no prompt waits, when
+// it is one of the command keys (letters, digits, the keys with a scan code).
+void push_command_key(const SDL_KeyboardEvent& e);
+// sdl_desktop.cpp: whether a command key waits for a poll.
+bool command_keys_waiting();
 
 // sdl_keyboard.cpp: forgets the key codes a prompt left unread (the scan code
 // after the 0 of a key without a character, the rest of a text event): they
