@@ -394,13 +394,20 @@ TEST_F(Recovery, AStateFolderThatCannotBeUsedIsReportedOnce) {
 }
 
 TEST_F(Recovery, AReadOnlyStateFolderIsReported) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    fs::create_directories(recovery_);
-    fs::permissions(recovery_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(in_fresh_run([] {
+    // Root writes into read-only folders: as root, the editor runs as nobody.
+    bool as_nobody = ::geteuid() == 0;
+    fs::create_directories(recovery_ / "declined");
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    for (fs::path p = recovery_; p != folder_.path().parent_path(); p = p.parent_path()) fs::permissions(p, readable);
+    fs::permissions(recovery_,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::current_path(folder_.path());
+    EXPECT_EQ(in_fresh_run([as_nobody] {
+                  if (as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
                   if (start_recovery()) return 1;
                   const char* notice = take_recovery_notice();
-                  return notice && std::strstr(notice, "Permission denied") ? 0 : 2;
+                  return notice && std::strstr(notice, "Permission denied") && !take_recovery_notice() ? 0 : 2;
               }),
               0);
     fs::permissions(recovery_, fs::perms::owner_all);
