@@ -3,8 +3,8 @@
 // recovery copy (block file and sidecar, each by the safe save, synced to
 // the disk) into a fresh state folder under /tmp.
 //
-// Aims: an undo far below the 2 ms that the screen update after it may take
-// in all; a recovery write well under the 2 s between writes.
+// Aims: an undo far below the 2 ms that it and its screen update may take
+// together; a recovery write well under the 2 s between writes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -41,7 +41,6 @@ constexpr size_t BlockPartHeader = 4, CellPairBytes = 4;
 constexpr size_t NameBytes = sizeof EditorState::name_entry + sizeof EditorState::file_name;
 // From this many changed cells on, the whole block is smaller than the pairs.
 constexpr int WholeBlockFrom = int(sizeof(Block) / CellPairBytes);
-constexpr uint64_t NoPosition = UINT64_MAX;
 
 struct History {
     void* memory = nullptr;  // the one allocation: the table, then the data ring
@@ -55,7 +54,7 @@ struct History {
     int applied = 0; // the oldest `applied` steps are done; the rest are for redo
     uint64_t next_id = 1;
     uint64_t base_id = 0;  // the position with no step done
-    uint64_t saved_id = 0; // the position at the last save or load; NoPosition once it has left
+    uint64_t saved_id = 0; // the position at the last save or load
     bool open = false;     // a step has begun and not ended
     BlockBank before_bank; // the store when the open step began
     Palette before_palette;
@@ -92,18 +91,17 @@ void name_of_store(char name[NameBytes]) {
     std::memcpy(name + sizeof editor.name_entry, editor.file_name, sizeof editor.file_name);
 }
 
+// Ids are never given twice, so a saved position that leaves the history
+// (dropped here as the oldest, or with the redo steps) matches no position
+// again until the next save.
 void drop_oldest() {
-    if (history.saved_id == history.base_id) history.saved_id = NoPosition;
     history.base_id = step(0).id;
     history.first = (history.first + 1) % StepTableSize;
     --history.count;
     --history.applied;
 }
 
-void drop_redo_steps() {
-    if (history.saved_id != NoPosition && history.saved_id > position()) history.saved_id = NoPosition;
-    history.count = history.applied;
-}
+void drop_redo_steps() { history.count = history.applied; }
 
 // Where `size` bytes go in the data ring, after dropping as many of the
 // oldest steps as that needs. Steps lie in the ring in their order, from the
@@ -234,7 +232,6 @@ bool end_step(StepKind kind, int shown_block) {
         // store no longer matches any saved position.
         history.count = history.applied = 0;
         history.base_id = history.next_id++;
-        history.saved_id = NoPosition;
         return false;
     }
     uint32_t offset = make_room(size);
