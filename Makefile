@@ -80,6 +80,7 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 
 window-tests: build
 	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
