@@ -24,6 +24,12 @@ for tool in Xvfb xwininfo script; do
         exit 1
     fi
 done
+# SDL's message box draws with the X server's core fonts; a bare Xvfb has none
+# that it takes.
+if [ ! -e /usr/share/fonts/X11/misc/fonts.dir ]; then
+    echo "desktop refusal tests: xfonts-base is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
 for file in "$binary" "$close_tool"; do
     [ -x "$file" ] || { echo "desktop refusal tests: $file is missing; build it first" >&2; exit 1; }
 done
@@ -143,8 +149,9 @@ for line in "${no_display_cases[@]}"; do
     [ "$status" = 1 ] || fail "$what: status $status, expected 1"
     printf 'VGA required to run Tamsel\n' | cmp -s - "$root/out.txt" ||
         fail "$what: stdout is $(od -c "$root/out.txt" | head -3)"
-    [ "$(wc -l <"$root/err.txt")" = 1 ] && grep -qE '^tamsel: no window could be opened: .+' "$root/err.txt" ||
+    if [ "$(wc -l <"$root/err.txt")" != 1 ] || ! grep -qE '^tamsel: no window could be opened: .+' "$root/err.txt"; then
         fail "$what: stderr is not one line with the reason: $(head -c 300 "$root/err.txt")"
+    fi
 done
 
 if [ "$failures" -gt 0 ]; then
