@@ -84,6 +84,7 @@ window-tests: build
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
+	./tests/packaging/install_deps_lock_test.sh
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_FUZZ=ON
