@@ -4,8 +4,9 @@
 # and gives up with a message when the lock stays held.
 #
 # The run is kept away from the machine's own package state: APT_CONFIG
-# points apt at private copies of the package lists' folder and of dpkg's
-# status file (whose locks this test holds), no package sources are read,
+# points apt at private copies of the package lists' folder, its cache and
+# dpkg's status file (whose locks this test holds); no package sources, no
+# apt.conf.d (so none of its update hooks run) are read,
 # and a stand-in dpkg-query reports one installed package, cmake, as missing
 # so that the script goes as far as apt-get. The lock held on dpkg's side
 # keeps apt-get install from ever starting dpkg.
@@ -26,7 +27,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-mkdir -p "$work/lists/partial" "$work/dpkg" "$work/sources.list.d" "$work/bin"
+mkdir -p "$work/lists/partial" "$work/dpkg" "$work/sources.list.d" "$work/parts" "$work/cache/archives/partial" "$work/bin"
 cp /var/lib/dpkg/status "$work/dpkg/status"
 : >"$work/sources.list"
 cat >"$work/apt.conf" <<EOF
@@ -34,6 +35,8 @@ Dir::State::Lists "$work/lists";
 Dir::State::status "$work/dpkg/status";
 Dir::Etc::sourcelist "$work/sources.list";
 Dir::Etc::sourceparts "$work/sources.list.d";
+Dir::Etc::parts "$work/parts";
+Dir::Cache "$work/cache";
 EOF
 cat >"$work/bin/dpkg-query" <<'EOF'
 #!/bin/sh
