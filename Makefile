@@ -82,9 +82,11 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 
 window-tests: build
 	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
+	./tests/packaging/install_deps_lock_test.sh
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_FUZZ=ON

@@ -1,11 +1,14 @@
 #include "app/startup_screen.h"
 
+#include <cstdio>
+
 #include "app/exit_screen.h"
 #include "blocks/layout.h"
 #include "blocks/store.h"
 #include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/input.h"
+#include "devices/platform.h"
 #include "devices/process.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
@@ -22,6 +25,10 @@ static void text_at(const TextPosition& at, const char* text) {
 void init_screen() {
     if (display_open(GraphicsMode) == 0) {
         print_text("VGA required to run Tamsel\n");
+        // The line above is all the editor ever said; the reason the desktop
+        // gave follows on standard error, where a user looking into it finds it.
+        const char* reason = platform_display_error();
+        if (reason[0]) std::fprintf(stderr, "tamsel: no window could be opened: %s\n", reason);
         process_exit(1);
     }
     set_background(0);

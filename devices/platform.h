@@ -33,6 +33,16 @@ struct CommandKey {
 // Opens the window on the first call; false when no display can be used.
 bool platform_open_display();
 
+// Why the last platform_open_display failed, in the backend's own words (SDL's
+// reason, or which of its drivers shows nothing); "" when it did not fail or
+// the backend gives no reason.
+const char* platform_display_error();
+
+// Shows `text` in a message box titled `title` on the desktop and waits until
+// the user closes it; works before (and without) platform_open_display. Does
+// nothing where the backend has no desktop or no display can be reached.
+void platform_show_message(const char* title, const char* text);
+
 // Shows on the desktop whatever changed on the surface since the last call.
 void platform_present();
 

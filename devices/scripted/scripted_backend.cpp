@@ -104,6 +104,11 @@ bool script_pointer_shown() { return script.pointer_shown; }
 
 bool platform_open_display() { return script.display_available; }
 
+const char* platform_display_error() { return ""; }
+
+// The tests have no desktop: a message reaches them on standard error only.
+void platform_show_message(const char*, const char*) {}
+
 void platform_present() {
     ++script.presents;
     surface_mark_presented();

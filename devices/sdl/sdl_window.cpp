@@ -19,6 +19,17 @@ SdlState sdl;
 
 static bool open_tried = false;
 static bool open_result = false;
+// Why opening failed, kept from SDL_GetError() before SDL_Quit clears it.
+static char display_error[256] = "";
+
+// One line on standard error: a line break inside the reason becomes a blank.
+static void keep_sdl_error() {
+    std::snprintf(display_error, sizeof display_error, "%s", SDL_GetError());
+    for (char& c : display_error)
+        if (c == '\n' || c == '\r') c = ' ';
+}
+
+const char* platform_display_error() { return display_error; }
 
 // The screen inside a window of w x h pixels: the largest whole factor that
 // fits, centred (negative offsets crop a window smaller than the screen).
@@ -136,8 +147,14 @@ bool platform_open_display() {
     // changes a little at a time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     choose_video_drivers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        keep_sdl_error();
+        return false;
+    }
     if (driver_shows_nothing()) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::snprintf(display_error, sizeof display_error, "SDL's video driver %s shows no window",
+                      driver ? driver : "(none)");
         SDL_Quit();
         return false;
     }
@@ -148,11 +165,13 @@ bool platform_open_display() {
     sdl.window = SDL_CreateWindow(sdl.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
                                   ScreenHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
+        keep_sdl_error();
         SDL_Quit();
         return false;
     }
     timing_stage(TimingStage::WindowCreated);
     if (!fetch_window_surface() && !start_renderer()) {
+        keep_sdl_error();
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         SDL_Quit();

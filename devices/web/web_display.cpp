@@ -105,6 +105,12 @@ bool platform_open_display() {
     return web.opened;
 }
 
+// The page says itself why the canvas could not be used.
+const char* platform_display_error() { return ""; }
+
+// The page has no command line, so there is nothing to refuse.
+void platform_show_message(const char*, const char*) {}
+
 static void convert_area(const uint32_t colours[PaletteSize], DirtyRect r) {
     for (int y = r.y1; y <= r.y2; ++y) {
         const uint8_t* row = surface.pixels[y];

@@ -267,7 +267,8 @@ open_prompt() {
 # ---- the tests ----------------------------------------------------------------------------
 
 # Displays that show nothing: none at all, and SDL's drivers that draw into
-# memory only. Each: the one-line message and status 1.
+# memory only. Each: the one-line message, status 1 and the reason as one
+# line on stderr.
 no_display_cases=(
     "no X display       | env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11"
     "SDL's dummy driver | env SDL_VIDEODRIVER=dummy"
@@ -287,7 +288,10 @@ test_no_display() {
             fail "$what: stdout is $(od -c "$dir/stdout.txt" | head -5), expected exactly \"VGA required to run Tamsel\\n\""
             ok=1
         fi
-        [ -s "$dir/stderr.txt" ] && { fail "$what: stderr is not empty: $(head -c 500 "$dir/stderr.txt")"; ok=1; }
+        if [ "$(wc -l <"$dir/stderr.txt")" != 1 ] || ! grep -qE '^tamsel: no window could be opened: .+' "$dir/stderr.txt"; then
+            fail "$what: stderr is not one line with the reason: $(head -c 500 "$dir/stderr.txt")"
+            ok=1
+        fi
     done
     return $ok
 }
