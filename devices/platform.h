@@ -14,6 +14,11 @@ struct PointerSample {
 // Opens the window on the first call; false when no display can be used.
 bool platform_open_display();
 
+// Why platform_open_display returned false, as one line without a newline
+// (the backend's own reason, such as SDL's error text); empty while it has
+// not failed.
+const char* platform_display_error();
+
 // Shows on the desktop whatever changed on the surface since the last call.
 void platform_present();
 

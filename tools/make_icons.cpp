@@ -14,7 +14,6 @@
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/frame.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 
@@ -78,9 +77,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER\n");
         return 2;
     }
-    devices_reset();
-    script_reset();
-    reset_store();
+    reset_program();
     if (display_open(GraphicsMode) == 0) {
         std::fprintf(stderr, "make_icons: the in-memory display did not open\n");
         return 1;

@@ -6,7 +6,6 @@
 #include "app/startup_screen.h"
 #include "blocks/store.h"
 #include "devices/frame.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 
@@ -18,9 +17,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_screenshot OUTPUT.png\n");
         return 2;
     }
-    devices_reset();
-    script_reset();
-    reset_store();
+    reset_program();
     init_screen();
 
     FrameTarget target = {&frame[0][0], ScreenWidth, ScreenWidth, ScreenHeight, 1, 0, 0};

@@ -1,32 +1,14 @@
 // The scripted backend behind devices/platform.h.
 #include "devices/platform.h"
+#include "devices/ring.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 
 namespace {
 
-template <typename T>
-struct Ring {
-    T items[ScriptCapacity];
-    size_t head = 0, count = 0;
-
-    bool push(T item) {
-        if (count == ScriptCapacity) return false;
-        items[(head + count) % ScriptCapacity] = item;
-        ++count;
-        return true;
-    }
-    T pop() {
-        T item = items[head];
-        head = (head + 1) % ScriptCapacity;
-        --count;
-        return item;
-    }
-};
-
 struct ScriptState {
-    Ring<PointerSample> pointers;
-    Ring<int16_t> keys;
+    Ring<PointerSample, ScriptCapacity> pointers;
+    Ring<int16_t, ScriptCapacity> keys;
     bool display_available = true;
     bool close_requested = false;
     bool pointer_shown = false;
@@ -38,8 +20,8 @@ ScriptState script;
 } // namespace
 
 void script_reset() {
-    script.pointers.head = script.pointers.count = 0;
-    script.keys.head = script.keys.count = 0;
+    script.pointers.clear();
+    script.keys.clear();
     script.display_available = true;
     script.close_requested = false;
     script.pointer_shown = false;
@@ -75,6 +57,8 @@ bool script_pointer_shown() { return script.pointer_shown; }
 
 bool platform_open_display() { return script.display_available; }
 
+const char* platform_display_error() { return script.display_available ? "" : "the script has no display"; }
+
 void platform_present() {
     ++script.presents;
     surface_mark_presented();
@@ -84,7 +68,7 @@ void platform_pointer_visible(bool visible) { script.pointer_shown = visible; }
 
 PointerSample platform_next_pointer() {
     platform_present();
-    if (script.pointers.count == 0)
+    if (script.pointers.empty())
         throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
     return script.pointers.pop();
 }
@@ -92,7 +76,7 @@ PointerSample platform_next_pointer() {
 int16_t platform_wait_key() {
     platform_present();
     for (;;) {
-        if (script.keys.count == 0)
+        if (script.keys.empty())
             throw ScriptExhausted("script ran out of keys: the program waits for a key that was not queued");
         int16_t key = script.keys.pop();
         if (key != CloseRequestMark) return key;

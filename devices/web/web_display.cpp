@@ -93,6 +93,10 @@ bool platform_open_display() {
     return web.opened;
 }
 
+const char* platform_display_error() {
+    return web.opened || !web.open_tried ? "" : "the page has no canvas that draws in 2D";
+}
+
 static void convert_area(const uint32_t colours[PaletteSize], DirtyRect r) {
     for (int y = r.y1; y <= r.y2; ++y) {
         const uint8_t* row = surface.pixels[y];
