@@ -123,6 +123,8 @@ int16_t display_open(int16_t mode) {
     return GraphicsTextRows;
 }
 
+const char* display_error() { return platform_display_error(); }
+
 void display_text_mode(int16_t mode, int16_t rows) {
     if (mode != ColourTextMode || rows != TextModeRows) return;
     surface.mode = DisplayMode::Text;

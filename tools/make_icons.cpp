@@ -16,6 +16,7 @@
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "tools/output_argument.h"
 
 constexpr int IconSizes[] = {16, 32, 48, 64, 128, 256};
 constexpr int CellsPerSide = 4;
@@ -73,10 +74,7 @@ static bool write_icon(int size, const std::filesystem::path& file) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER\n");
-        return 2;
-    }
+    require_output_argument(argc, "make_icons", "OUTPUT_FOLDER");
     reset_program();
     if (display_open(GraphicsMode) == 0) {
         std::fprintf(stderr, "make_icons: the in-memory display did not open\n");

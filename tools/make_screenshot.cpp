@@ -8,15 +8,13 @@
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "tools/output_argument.h"
 
 static uint32_t frame[ScreenHeight][ScreenWidth];
 static uint8_t rgb[ScreenHeight][ScreenWidth * 3];
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_screenshot OUTPUT.png\n");
-        return 2;
-    }
+    require_output_argument(argc, "make_screenshot", "OUTPUT.png");
     reset_program();
     init_screen();
 
