@@ -32,11 +32,11 @@ static void present() {
     sdl.last_present = SDL_GetTicks();
 }
 
-// Motion events SDL has queued since the pump last emptied its queue. From
-// FloodMotions on, the ones still queued are dropped as each new one comes:
-// a present can keep the program waiting on the X server while the server
-// goes on sending, and SDL's queue, once full (64k events), drops whatever
-// comes next, a click included. A press or release carries its own place,
+// sdl.motions_queued counts the motion events SDL has queued since the pump
+// last emptied its queue. From FloodMotions on, the ones still queued are
+// dropped as each new one comes: a present can keep the program waiting on
+// the X server while the server goes on sending, and SDL's queue, once full
+// (64k events), drops whatever comes next, a click included. A press or release carries its own place,
 // so only the places in between are lost.
 static constexpr int FloodMotions = 1024;
 
