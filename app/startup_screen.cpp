@@ -39,8 +39,9 @@ static void draw_component_sliders() {
     set_colour(Blue);
     outline_rect(BlueBox);
 
-    // The sample's outline is drawn only here; it lies beside the bars,
-    // the sample and the numbers that show_colour_levels draws.
+    // The sample's outline is drawn only here. It shares no pixel with the
+    // bars, the sample and the numbers of show_colour_levels, so drawing it
+    // after them gives the same screen.
     show_colour_levels();
     set_colour(ColourSampleOutlineColour);
     outline_rect(ColourSampleOutline);

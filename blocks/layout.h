@@ -1,6 +1,7 @@
 // The screen layout: every position, colour and text of the editor's one
-// screen. Pixel rectangles have inclusive corners; text positions are
-// (row, column), 1-based, on the grid of 80 x 30 cells of 8 x 16 pixels.
+// screen, its prompts and, at the end, its farewell screen. Pixel rectangles
+// have inclusive corners; text positions are (row, column), 1-based, on the
+// grid of 80 x 30 cells of 8 x 16 pixels (80 x 25 on the farewell screen).
 #pragma once
 
 #include <cstdint>

@@ -120,6 +120,16 @@ TEST_F(SurfaceClosed, OpenWithoutADisplayReturnsZeroAndKeepsTheMode) {
     EXPECT_EQ(pixel(10, 10), 3);
 }
 
+TEST_F(SurfaceClosed, AFailedOpenTellsWhy) {
+    EXPECT_STREQ(display_error(), "") << "before any open";
+    script_display_available(false);
+    ASSERT_EQ(display_open(GraphicsMode), 0);
+    EXPECT_STRNE(display_error(), "") << "the backend's reason is passed on";
+    script_display_available(true);
+    ASSERT_EQ(display_open(GraphicsMode), 30);
+    EXPECT_STREQ(display_error(), "") << "after an open that worked";
+}
+
 TEST_F(SurfaceTest, ColourOutsideTheRangeMeansWhite) {
     struct Case {
         int16_t index;

@@ -10,6 +10,7 @@ struct ScriptState {
     Ring<PointerSample, ScriptCapacity> pointers;
     Ring<int16_t, ScriptCapacity> keys;
     bool display_available = true;
+    bool open_failed = false; // the last platform_open_display found no display
     bool close_requested = false;
     bool pointer_shown = false;
     long presents = 0;
@@ -23,6 +24,7 @@ void script_reset() {
     script.pointers.clear();
     script.keys.clear();
     script.display_available = true;
+    script.open_failed = false;
     script.close_requested = false;
     script.pointer_shown = false;
     script.presents = 0;
@@ -55,9 +57,12 @@ size_t script_keys_left() { return script.keys.count; }
 long script_presents() { return script.presents; }
 bool script_pointer_shown() { return script.pointer_shown; }
 
-bool platform_open_display() { return script.display_available; }
+bool platform_open_display() {
+    script.open_failed = !script.display_available;
+    return script.display_available;
+}
 
-const char* platform_display_error() { return script.display_available ? "" : "the script has no display"; }
+const char* platform_display_error() { return script.open_failed ? "the script has no display" : ""; }
 
 void platform_present() {
     ++script.presents;
