@@ -13,8 +13,8 @@
 static int hide_count = 1;                    // 0: shown; starts hidden
 static PointerSample latched = {0, 0, false}; // the state of the current poll
 
-void devices_reset() {
-    surface_reset();
+void reset_devices() {
+    reset_surface();
     hide_count = 1;
     latched = {0, 0, false};
 }

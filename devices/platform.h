@@ -33,9 +33,9 @@ struct CommandKey {
 // Opens the window on the first call; false when no display can be used.
 bool platform_open_display();
 
-// Why the last platform_open_display failed, in the backend's own words (SDL's
-// reason, or which of its drivers shows nothing); "" when it did not fail or
-// the backend gives no reason.
+// Why platform_open_display returned false, as one line without a newline
+// (the backend's own reason, such as SDL's error text); empty while it has
+// not failed.
 const char* platform_display_error();
 
 // Shows `text` in a message box titled `title` on the desktop and waits until

@@ -16,9 +16,9 @@
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/frame.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "tools/output_argument.h"
 
 constexpr int IconSizes[] = {16, 32, 48, 64, 128, 256};
 constexpr int CellsPerSide = 4;
@@ -103,13 +103,8 @@ static bool write_icon(int size, const std::filesystem::path& file) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER\n");
-        return 2;
-    }
-    devices_reset();
-    script_reset();
-    reset_store();
+    require_output_argument(argc, "make_icons", "OUTPUT_FOLDER");
+    reset_program();
     if (display_open(GraphicsMode) == 0) {
         std::fprintf(stderr, "make_icons: the in-memory display did not open\n");
         return 1;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "devices/key_codes.h"
+
 // Thrown when the program waits for input that the script did not queue, so
 // that a test fails with a message instead of hanging.
 struct ScriptExhausted : std::runtime_error {
@@ -23,6 +25,10 @@ constexpr size_t ScriptCapacity = 4096;
 
 // Empties the queues, makes the display available and forgets presents.
 void script_reset();
+
+// The program as at its start: the device layer (no display, pointer
+// hidden), script_reset, and the blocks, palette and editor state.
+void reset_program();
 
 // Whether display_open can open the display (true after script_reset).
 void script_display_available(bool available);
@@ -43,7 +49,8 @@ const char* script_clipboard();
 // The title the program gave its window last ("" before any).
 const char* script_title();
 
-// Keys for read_key: a code 0..255, or every byte of a text ("\r" is Enter).
+// Keys for read_key: a code 0..255 (devices/key_codes.h), or every byte of a
+// text ("\r" is EnterKey).
 void script_key(int16_t code);
 void script_keys(const char* text);
 

@@ -1,5 +1,6 @@
 // The scripted backend behind devices/platform.h.
 #include "devices/platform.h"
+#include "devices/ring.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 
@@ -8,33 +9,15 @@
 
 namespace {
 
-template <typename T>
-struct Ring {
-    T items[ScriptCapacity];
-    size_t head = 0, count = 0;
-
-    bool push(T item) {
-        if (count == ScriptCapacity) return false;
-        items[(head + count) % ScriptCapacity] = item;
-        ++count;
-        return true;
-    }
-    T pop() {
-        T item = items[head];
-        head = (head + 1) % ScriptCapacity;
-        --count;
-        return item;
-    }
-};
-
 struct ScriptState {
-    Ring<PointerSample> pointers;
-    Ring<int16_t> keys;
-    Ring<CommandKey> command_keys;
+    Ring<PointerSample, ScriptCapacity> pointers;
+    Ring<int16_t, ScriptCapacity> keys;
+    Ring<CommandKey, ScriptCapacity> command_keys;
     char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
     bool clipboard_has_text = false;
     char title[256] = {}; // the window's title
     bool display_available = true;
+    bool open_failed = false; // the last platform_open_display found no display
     bool close_requested = false;
     bool pointer_shown = false;
     long presents = 0;
@@ -45,13 +28,14 @@ ScriptState script;
 } // namespace
 
 void script_reset() {
-    script.pointers.head = script.pointers.count = 0;
-    script.keys.head = script.keys.count = 0;
-    script.command_keys.head = script.command_keys.count = 0;
+    script.pointers.clear();
+    script.keys.clear();
+    script.command_keys.clear();
     script.clipboard[0] = '\0';
     script.clipboard_has_text = false;
     script.title[0] = '\0';
     script.display_available = true;
+    script.open_failed = false;
     script.close_requested = false;
     script.pointer_shown = false;
     script.presents = 0;
@@ -102,9 +86,12 @@ size_t script_keys_left() { return script.keys.count; }
 long script_presents() { return script.presents; }
 bool script_pointer_shown() { return script.pointer_shown; }
 
-bool platform_open_display() { return script.display_available; }
+bool platform_open_display() {
+    script.open_failed = !script.display_available;
+    return script.display_available;
+}
 
-const char* platform_display_error() { return ""; }
+const char* platform_display_error() { return script.open_failed ? "the script has no display" : ""; }
 
 // The tests have no desktop: a message reaches them on standard error only.
 void platform_show_message(const char*, const char*) {}
@@ -118,7 +105,7 @@ void platform_pointer_visible(bool visible) { script.pointer_shown = visible; }
 
 PointerSample platform_next_pointer() {
     platform_present();
-    if (script.pointers.count == 0)
+    if (script.pointers.empty())
         throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
     return script.pointers.pop();
 }
@@ -126,7 +113,7 @@ PointerSample platform_next_pointer() {
 int16_t platform_wait_key() {
     platform_present();
     for (;;) {
-        if (script.keys.count == 0)
+        if (script.keys.empty())
             throw ScriptExhausted("script ran out of keys: the program waits for a key that was not queued");
         int16_t key = script.keys.pop();
         if (key != CloseRequestMark) return key;

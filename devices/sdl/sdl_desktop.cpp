@@ -8,12 +8,6 @@
 
 #include "devices/sdl/sdl_state.h"
 
-// Command keys not yet taken by a poll, oldest first. A poll takes them all
-// at once, so a short ring is plenty; when it is full the newest key is lost.
-static constexpr int CommandKeyCapacity = 64;
-static CommandKey command_keys[CommandKeyCapacity];
-static int command_head = 0, command_count = 0;
-
 uint8_t sdl_modifiers(Uint16 mod) {
     uint8_t modifiers = 0;
     if (mod & KMOD_SHIFT) modifiers |= ModifierShift;
@@ -32,19 +26,16 @@ void push_command_key(const SDL_KeyboardEvent& e) {
         code = int16_t(CommandKeyExtended + scan);
     else
         return;
-    if (command_count == CommandKeyCapacity) return;
-    command_keys[(command_head + command_count) % CommandKeyCapacity] = {code, sdl_modifiers(e.keysym.mod),
-                                                                         e.type == SDL_KEYDOWN};
-    ++command_count;
+    // A poll takes every waiting key at once, so the ring fills only while
+    // the editor is busy; then the newest key is lost.
+    sdl.command_keys.push({code, sdl_modifiers(e.keysym.mod), e.type == SDL_KEYDOWN});
 }
 
-bool command_keys_waiting() { return command_count > 0; }
+bool command_keys_waiting() { return !sdl.command_keys.empty(); }
 
 bool platform_take_command_key(CommandKey& key) {
-    if (command_count == 0) return false;
-    key = command_keys[command_head];
-    command_head = (command_head + 1) % CommandKeyCapacity;
-    --command_count;
+    if (sdl.command_keys.empty()) return false;
+    key = sdl.command_keys.pop();
     return true;
 }
 

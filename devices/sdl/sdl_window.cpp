@@ -17,20 +17,6 @@
 
 SdlState sdl;
 
-static bool open_tried = false;
-static bool open_result = false;
-// Why opening failed, kept from SDL_GetError() before SDL_Quit clears it.
-static char display_error[256] = "";
-
-// One line on standard error: a line break inside the reason becomes a blank.
-static void keep_sdl_error() {
-    std::snprintf(display_error, sizeof display_error, "%s", SDL_GetError());
-    for (char& c : display_error)
-        if (c == '\n' || c == '\r') c = ' ';
-}
-
-const char* platform_display_error() { return display_error; }
-
 // The screen inside a window of w x h pixels: the largest whole factor that
 // fits, centred (negative offsets crop a window smaller than the screen).
 static void set_layout(int w, int h) {
@@ -133,9 +119,15 @@ static bool driver_shows_nothing() {
     return false;
 }
 
+// Keeps why the window could not be opened: `what` failed, for SDL's reason.
+static bool refuse_display(const char* what, const char* reason) {
+    std::snprintf(sdl.display_error, sizeof sdl.display_error, "SDL: %s: %s", what, reason);
+    return false;
+}
+
 bool platform_open_display() {
-    if (open_tried) return open_result;
-    open_tried = true;
+    if (sdl.open_tried) return sdl.open_result;
+    sdl.open_tried = true;
     timing_stage(TimingStage::OpenStart);
 
     // Ctrl+C in the terminal ends the program as usual instead of becoming a
@@ -147,14 +139,10 @@ bool platform_open_display() {
     // changes a little at a time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     choose_video_drivers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        keep_sdl_error();
-        return false;
-    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return refuse_display("could not start the video", SDL_GetError());
     if (driver_shows_nothing()) {
         const char* driver = SDL_GetCurrentVideoDriver();
-        std::snprintf(display_error, sizeof display_error, "SDL's video driver %s shows no window",
-                      driver ? driver : "(none)");
+        refuse_display(driver ? driver : "no video driver", "draws into memory only, which shows nothing");
         SDL_Quit();
         return false;
     }
@@ -165,13 +153,13 @@ bool platform_open_display() {
     sdl.window = SDL_CreateWindow(sdl.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
                                   ScreenHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
-        keep_sdl_error();
+        refuse_display("could not create the window", SDL_GetError());
         SDL_Quit();
         return false;
     }
     timing_stage(TimingStage::WindowCreated);
     if (!fetch_window_surface() && !start_renderer()) {
-        keep_sdl_error();
+        refuse_display("could not draw into the window", SDL_GetError());
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         SDL_Quit();
@@ -186,9 +174,11 @@ bool platform_open_display() {
     SDL_ShowCursor(SDL_DISABLE); // the mouse driver starts with the pointer hidden
     sdl.pointer_applied = false;
     SDL_StartTextInput();
-    open_result = true;
+    sdl.open_result = true;
     return true;
 }
+
+const char* platform_display_error() { return sdl.display_error; }
 
 // ---- the end -------------------------------------------------------------------
 

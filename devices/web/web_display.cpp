@@ -105,8 +105,9 @@ bool platform_open_display() {
     return web.opened;
 }
 
-// The page says itself why the canvas could not be used.
-const char* platform_display_error() { return ""; }
+const char* platform_display_error() {
+    return web.opened || !web.open_tried ? "" : "the page has no canvas that draws in 2D";
+}
 
 // The page has no command line, so there is nothing to refuse.
 void platform_show_message(const char*, const char*) {}
