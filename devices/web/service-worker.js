@@ -22,7 +22,7 @@ self.addEventListener("fetch", (event) => {
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     try {
-      const response = await fetch(request, {cache: "no-store"});
+      const response = await fetch(request);
       if (response.ok) await cache.put(request, response.clone());
       return response;
     } catch (error) {

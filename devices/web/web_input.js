@@ -60,7 +60,12 @@ Module.input = (() => {
   const pointer = (e) => {
     if (device.ended || !e.isPrimary) return;
     const canvas = device.canvas;
-    if (e.pointerType === "touch" || e.pointerType === "pen") device.touched = true;
+    if (e.pointerType === "touch" || e.pointerType === "pen") {
+      device.touched = true;
+      // No mouse events after it: their press would take the focus from
+      // the key field that a prompt brings up.
+      if (e.type === "pointerdown") e.preventDefault();
+    }
     if (e.button === 0) {
       if (e.buttons & 1) {
         device.pressed = true;
