@@ -341,6 +341,10 @@ class Run:
                 pass
         self.pages = []
 
+    def empty_core_folder(self):
+        shutil.rmtree(self.core_folder, ignore_errors=True)
+        os.makedirs(self.core_folder)
+
     def page(self, url=None, width=1280, height=800, scale=1, mobile=False, touch=False):
         """Another tab at `url` (the served page unless named), started;
         returns the page and an editor on the core's shared folder."""
@@ -364,8 +368,7 @@ class Run:
         self.server.close()
         self.server = Server(self.site)
         self.url = self.server.url
-        shutil.rmtree(self.core_folder, ignore_errors=True)
-        os.makedirs(self.core_folder)
+        self.empty_core_folder()
         page, editor = self.page(**view)
         for name, data in (files or {}).items():
             with open(os.path.join(self.core_folder, name), "wb") as f:
@@ -679,8 +682,7 @@ def test_quit(run):
 def test_page_from_disk(run):
     """tamsel.html, opened as a file: the editor and its storage."""
     run.close_pages()
-    shutil.rmtree(run.core_folder, ignore_errors=True)
-    os.makedirs(run.core_folder)
+    run.empty_core_folder()
     page, editor = run.page("file://" + os.path.join(run.site, "tamsel.html"))
     editor.screen_is_expected("tamsel.html from disk: the start-up screen")
     editor.click(cell(5, 5))
@@ -696,6 +698,7 @@ def test_offline(run):
     """After one visit over HTTP the page opens with the server gone, and
     the browser can install it as an app."""
     run.close_pages()
+    run.empty_core_folder()
     server = Server(run.site)
     try:
         page, editor = run.page(server.url)
