@@ -20,13 +20,16 @@ self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith((async () => {
-    const cache = await caches.open(cacheName);
     try {
       const response = await fetch(request);
-      if (response.ok) await cache.put(request, response.clone());
+      // Kept while the page already reads it.
+      if (response.ok) {
+        const copy = response.clone();
+        event.waitUntil(caches.open(cacheName).then((cache) => cache.put(request, copy)));
+      }
       return response;
     } catch (error) {
-      const cached = await cache.match(request, {ignoreSearch: true});
+      const cached = await caches.match(request, {ignoreSearch: true});
       if (cached) return cached;
       throw error;
     }

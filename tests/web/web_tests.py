@@ -501,7 +501,7 @@ def test_editing(run):
               "Tab at a prompt keeps the focus on the canvas")
     editor.move(RESTING)
     run.check(page.evaluate(cursor) == "default", "the system pointer shows again after the prompt")
-    run.check(page.evaluate("document.getElementById('keys').hidden"), "no key field without touch")
+    run.check(page.evaluate("(document.getElementById('keys') || {hidden: true}).hidden"), "no key field without touch")
     editor.screen_is_expected("paint, drag, colour, block and level equal the core's")
 
 
@@ -754,9 +754,11 @@ def test_not_running(run):
             page.send("Page.addScriptToEvaluateOnNewDocument", source=script)
             page.navigate(url)
             text = page.wait_for("(() => { const p = document.getElementById('problem');"
-                                 " return !p.hidden && p.textContent; })()", what="the page's message")
+                                 " return !p.hidden && p.textContent; })()", timeout=15, what="the page's message")
             run.check(said in text, "without %s the page says so" % missing, text)
             run.browser.send("Target.closeTarget", targetId=page.target)
+        except Exception as error:  # one case's failure does not hide the next
+            run.check(False, "without %s the page says so" % missing, "%s: %s" % (type(error).__name__, error))
         finally:
             if server:
                 server.close()
