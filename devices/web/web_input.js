@@ -131,13 +131,18 @@ Module.input = (() => {
         if (device.prompt) queueKeys(keyCodes("Enter"));
       }
     });
-    field.addEventListener("input", (e) => {
-      if (e.isComposing) return;
+    // What the field holds goes to the prompt, once no word is being
+    // composed (on-screen keyboards compose word by word).
+    const flush = () => {
       const text = field.value;
       field.value = "";
       if (!device.prompt) return;
       for (const character of text) queueKeys(keyCodes(character));
+    };
+    field.addEventListener("input", (e) => {
+      if (!e.isComposing) flush();
     });
+    field.addEventListener("compositionend", flush);
     field.form && field.form.addEventListener("submit", (e) => e.preventDefault());
   };
 

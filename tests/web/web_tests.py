@@ -465,6 +465,8 @@ def test_on_screen_keys(run):
     run.check(shown["field"] >= shown["canvas"] - 0.5, "the key field is under the canvas", str(shown))
     editor.insert_text("ab")
     editor.type(["Backspace"])
+    # A word composed first (as on-screen keyboards do), then committed.
+    page.send("Input.imeSetComposition", text="c", selectionStart=1, selectionEnd=1)
     editor.insert_text("c")
     editor.type(["Enter"])
     editor.move(RESTING)
