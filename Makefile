@@ -21,7 +21,9 @@ FUZZ_SECONDS ?= 300
 SHORT_FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
-# The web page (index.html, tamsel.js, tamsel.wasm) and Emscripten's build tree.
+# The web page (index.html, tamsel.js, tamsel.wasm, tamsel.html with the
+# program inside, the app's manifest, service worker and icons) and
+# Emscripten's build tree.
 WEB_BUILD  ?= build-web
 WASM_BUILD ?= build-wasm
 # Emscripten's optimizer needs Debian's JavaScript modules (acorn) even when
@@ -104,10 +106,13 @@ $(WASM_BUILD)/CMakeCache.txt: | deps-web
 	emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DTAMSEL_FONT_SOURCE=$(abspath $(BUILD))/generated/font_data.cpp -DTAMSEL_WEB_SITE=$(abspath $(WEB_BUILD))
 
+# The page's app icons are the desktop's, drawn by the host build.
 web: deps-web configure
-	cmake --build $(BUILD) -j $(JOBS) --target font_source
+	cmake --build $(BUILD) -j $(JOBS) --target font_source tamsel_icons
 	$(MAKE) --no-print-directory $(WASM_BUILD)/CMakeCache.txt
 	cmake --build $(WASM_BUILD) -j $(JOBS)
+	cp $(BUILD)/packaging/icons/128x128/apps/tamsel.png $(WEB_BUILD)/icon-128.png
+	cp $(BUILD)/packaging/icons/256x256/apps/tamsel.png $(WEB_BUILD)/icon-256.png
 
 serve: web
 	/usr/bin/python3 scripts/serve-web.py $(WEB_BUILD)
