@@ -80,10 +80,10 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
-	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
+	/usr/bin/python3 tests/window/window_tests.py --program $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
 
 window-tests: build
-	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
 	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
 
 package-tests: build
@@ -143,14 +143,14 @@ test: check-rooms format-check unit-tests window-tests package-tests sanitizer-t
 bench: build web
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-web: web
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-window: build
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 
 screenshot: build
 	./$(BUILD)/make_screenshot docs/screenshot.png
