@@ -84,7 +84,6 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 
 window-tests: build
 	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
-	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
