@@ -11,7 +11,9 @@
 # fuzzing runs; FUZZ_SECONDS=600), make screenshot, make sheet-picture and
 # make web-screenshot (the README's pictures), make web (the web page in
 # build-web/), make serve (serves it on 127.0.0.1), make windows (tamsel.exe,
-# tamsel-blk.exe, the zip and the installer, cross-built in build-windows/).
+# tamsel-blk.exe, the zip and the installer, cross-built in build-windows/),
+# make format (clang-format over every C and C++ file), make format-check and
+# make check-rooms (the house rules, both part of make test).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -21,7 +23,9 @@ FUZZ_SECONDS ?= 300
 SHORT_FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
-# The web page (index.html, tamsel.js, tamsel.wasm) and Emscripten's build tree.
+# The web page (index.html, tamsel.js, tamsel.wasm, tamsel.html with the
+# program inside, the app's manifest, service worker and icons) and
+# Emscripten's build tree.
 WEB_BUILD  ?= build-web
 WASM_BUILD ?= build-wasm
 # The Windows build, and the static libraries it links (scripts/build-windows-deps.sh).
@@ -33,7 +37,8 @@ export NODE_PATH ?= /usr/share/nodejs
 
 .PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
 	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
-	deps-web web serve web-tests bench-web web-screenshot deps-windows windows windows-tests bench-windows
+	deps-web web serve web-tests bench-web web-screenshot format format-check check-rooms \
+	deps-windows windows windows-tests bench-windows
 
 all: build
 
@@ -55,10 +60,10 @@ $(BUILD)/CMakeCache.txt:
 # Configured again each time: a build folder first made by `make run`
 # without GoogleTest gets its tests once they are installed.
 configure: $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) > /dev/null
+	cmake -S . -B $(BUILD)
 
 build: deps $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON > /dev/null
+	cmake -S . -B $(BUILD) -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-run $(BUILD)/CMakeCache.txt
@@ -90,6 +95,7 @@ window-tests: build
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
+	./tests/packaging/install_deps_lock_test.sh
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_FUZZ=ON
@@ -107,10 +113,13 @@ $(WASM_BUILD)/CMakeCache.txt: | deps-web
 	emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DTAMSEL_FONT_SOURCE=$(abspath $(BUILD))/generated/font_data.cpp -DTAMSEL_WEB_SITE=$(abspath $(WEB_BUILD))
 
+# The page's app icons are the desktop's, drawn by the host build.
 web: deps-web configure
-	cmake --build $(BUILD) -j $(JOBS) --target font_source
+	cmake --build $(BUILD) -j $(JOBS) --target font_source tamsel_icons
 	$(MAKE) --no-print-directory $(WASM_BUILD)/CMakeCache.txt
 	cmake --build $(WASM_BUILD) -j $(JOBS)
+	cp $(BUILD)/packaging/icons/128x128/apps/tamsel.png $(WEB_BUILD)/icon-128.png
+	cp $(BUILD)/packaging/icons/256x256/apps/tamsel.png $(WEB_BUILD)/icon-256.png
 
 serve: web
 	/usr/bin/python3 scripts/serve-web.py $(WEB_BUILD)
@@ -121,6 +130,20 @@ web-tests: web build
 web-screenshot: web build
 	/usr/bin/python3 tests/web/web_tests.py --site $(WEB_BUILD) --screens $(BUILD)/expected_screen \
 	    --screenshot docs/web-page.png
+
+# The C and C++ files of the tree: those git has and those it would add.
+SOURCE_FILES = git ls-files -z --cached --others --exclude-standard -- '*.c' '*.cpp' '*.h'
+
+format: deps
+	$(SOURCE_FILES) | xargs -0 -r clang-format -i
+
+format-check: deps
+	$(SOURCE_FILES) | xargs -0 -r clang-format --dry-run -Werror
+
+# Every #include is one its folder's README allows ("May call:"), and every
+# source file is in a library or program of the CMakeLists.
+check-rooms: deps
+	/usr/bin/python3 scripts/check_rooms.py
 
 # The Windows programs take the font and the icons that the host build makes.
 $(WINDOWS_BUILD)/CMakeCache.txt:
@@ -140,7 +163,7 @@ windows: deps-windows configure
 windows-tests: windows build
 	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD) $(BUILD)
 
-test: unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests windows-tests
+test: check-rooms format-check unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests windows-tests
 
 bench: build web windows
 	./$(BUILD)/tamsel_bench

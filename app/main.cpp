@@ -3,26 +3,51 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/startup_screen.h"
 #include "devices/console.h"
+#include "devices/platform.h"
+
+// What the program says before its window goes to the stream it belongs
+// to, and also into a message box where nobody would read it there: a
+// refusal whenever standard error is no terminal (started from a file
+// manager, a menu or Explorer), the help and the version when standard
+// output leads nowhere (a Windows program started from Explorer, which has
+// no console to write to).
+static void tell(FILE* stream, const char* text, const char* title) {
+    bool connected = stream_is_connected(stream);
+    if (connected) {
+        std::fputs(text, stream);
+        std::fflush(stream);
+    }
+    bool unread = stream == stderr ? !stream_is_terminal(stream) : !connected;
+    if (!unread) return;
+    std::string shown = text;
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    platform_show_message(title, shown.c_str());
+}
+
+static int refuse(const char* message) {
+    tell(stderr, message, "Tamsel cannot start");
+    return RefusedStatus;
+}
 
 int main(int argc, char** argv) {
     connect_console();
     read_command_line(argc, argv);
     switch (command_line.outcome) {
-    case ShowHelp: show_text(stdout, HelpText); return 0;
-    case ShowVersion: show_text(stdout, version_text()); return 0;
-    case RefuseArguments: show_text(stderr, command_line.message); return RefusedStatus;
+    case ShowHelp: tell(stdout, HelpText, "Tamsel"); return 0;
+    case ShowVersion: tell(stdout, version_text(), "Tamsel"); return 0;
+    case RefuseArguments: return refuse(command_line.message);
     case StartEditor: break;
     }
     if (command_line.folder[0] && ::chdir(command_line.folder) != 0) {
-        char message[sizeof command_line.folder + 256];
-        std::snprintf(message, sizeof message, "tamsel: %s: %s\n", command_line.folder, std::strerror(errno));
-        show_text(stderr, message);
-        return RefusedStatus;
+        std::snprintf(command_line.message, sizeof command_line.message, "tamsel: %s: %s\n", command_line.folder,
+                      std::strerror(errno));
+        return refuse(command_line.message);
     }
     run_editor(command_line.file[0] ? command_line.file : nullptr);
 }

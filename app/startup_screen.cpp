@@ -1,5 +1,7 @@
 #include "app/startup_screen.h"
 
+#include <cstdio>
+
 #include "app/exit_screen.h"
 #include "blocks/layout.h"
 #include "blocks/store.h"
@@ -10,22 +12,13 @@
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 
-static void outline(const PixelRect& rect) { draw_rectangle(OutlineShape, rect.x1, rect.y1, rect.x2, rect.y2); }
-
-static void fill(const PixelRect& rect) { draw_rectangle(FilledShape, rect.x1, rect.y1, rect.x2, rect.y2); }
-
 static void text_at(const TextPosition& at, const char* text) {
     set_text_position(at.row, at.column);
     out_text(text);
 }
 
-void init_screen() {
-    if (display_open(GraphicsMode) == 0) {
-        print_text("VGA required to run Tamsel\n");
-        process_exit(1);
-    }
-    set_background(0);
-
+// The EditGrid's lines, every GridPitch pixels across and down.
+static void draw_grid_lines() {
     set_colour(GridLineColour);
     for (int16_t k = 0; k <= GridExtent; k = int16_t(k + GridPitch)) {
         move_to(k, 0);
@@ -33,45 +26,33 @@ void init_screen() {
         move_to(0, k);
         line_to(GridExtent, k);
     }
+}
 
-    for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
-
+// The ComponentSliders and the ColourSample, for current_colour.
+static void draw_component_sliders() {
     // The labels take the text colour that opening the display leaves.
     text_at(RedLabelAt, RedLabel);
     text_at(GreenLabelAt, GreenLabel);
     text_at(BlueLabelAt, BlueLabel);
-    set_colour(RedColour);
-    outline(RedBox);
-    set_colour(GreenColour);
-    outline(GreenBox);
-    set_colour(BlueColour);
-    outline(BlueBox);
+    set_colour(Red);
+    outline_rect(RedBox);
+    set_colour(Green);
+    outline_rect(GreenBox);
+    set_colour(Blue);
+    outline_rect(BlueBox);
 
-    const PaletteEntry& entry = palette.entries[editor.current_colour];
-    set_colour(Black);
-    fill(BarArea);
-    set_colour(RedColour);
-    draw_rectangle(FilledShape, BarLeft, RedBarTop, int16_t(BarLeft + entry.red), RedBarBottom);
-    set_colour(GreenColour);
-    draw_rectangle(FilledShape, BarLeft, GreenBarTop, int16_t(BarLeft + entry.green), GreenBarBottom);
-    set_colour(BlueColour);
-    draw_rectangle(FilledShape, BarLeft, BlueBarTop, int16_t(BarLeft + entry.blue), BlueBarBottom);
-    set_colour(editor.current_colour);
-    fill(ColourSampleFill);
+    // The sample's outline is drawn only here. It shares no pixel with the
+    // bars, the sample and the numbers of show_colour_levels, so drawing it
+    // after them gives the same screen.
+    show_colour_levels();
     set_colour(ColourSampleOutlineColour);
-    outline(ColourSampleOutline);
-    set_text_position(RedLevelAt.row, RedLevelAt.column);
-    print_text(LevelFormat, entry.red);
-    set_text_position(GreenLevelAt.row, GreenLevelAt.column);
-    print_text(LevelFormat, entry.green);
-    set_text_position(BlueLevelAt.row, BlueLevelAt.column);
-    print_text(LevelFormat, entry.blue);
+    outline_rect(ColourSampleOutline);
+}
 
-    set_text_colour(TitleColour);
-    text_at(TitleAt, TitleText);
-
+// The MenuPanel with its four buttons, and the FileField above it.
+static void draw_menu_panel() {
     set_colour(MenuPanelColour);
-    fill(MenuPanel);
+    fill_rect(MenuPanel);
     set_text_colour(FileFieldColour);
     text_at(FileFieldAt, FileFieldText);
     set_text_position(FileNameAt.row, FileNameAt.column);
@@ -81,16 +62,38 @@ void init_screen() {
     text_at(SaveFileAt, SaveFileText);
     text_at(LoadFileAt, LoadFileText);
     text_at(QuitAt, QuitText);
+}
 
-    // Swatch 3 is filled in the colour of the borders and swatch 0 in the
-    // background colour; the right border of swatch 15 lies off the screen.
+// The ColourBar. Swatch 3 is filled in the colour of the borders and swatch
+// 0 in the background colour; the right border of swatch 15 lies off the
+// screen.
+static void draw_colour_bar() {
     for (int16_t i = 0; i < SwatchCount; ++i) {
-        int16_t x = int16_t(SwatchWidth * i);
         set_colour(SwatchBorderColour);
-        draw_rectangle(OutlineShape, x, ColourBarTop, int16_t(x + SwatchWidth), ColourBarBottom);
+        outline_rect(swatch_outline(i));
         set_colour(i);
-        flood_fill(int16_t(x + SwatchFillInsetX), SwatchFillY, SwatchBorderColour);
+        flood_fill(int16_t(SwatchWidth * i + SwatchFillInsetX), SwatchFillY, SwatchBorderColour);
     }
+}
+
+void init_screen() {
+    if (display_open(GraphicsMode) == 0) {
+        print_text("VGA required to run Tamsel\n");
+        // The line above is all the editor ever said; the reason the desktop
+        // gave follows on standard error, where a user looking into it finds it.
+        const char* reason = display_error();
+        if (reason[0]) std::fprintf(stderr, "tamsel: no window could be opened: %s\n", reason);
+        process_exit(1);
+    }
+    set_background(0);
+    draw_grid_lines();
+    for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+
+    draw_component_sliders();
+    set_text_colour(TitleColour);
+    text_at(TitleAt, TitleText);
+    draw_menu_panel();
+    draw_colour_bar();
 
     clear_bank();
     show_all_thumbnails();
@@ -98,8 +101,7 @@ void init_screen() {
     set_text_colour(BlockLabelColour);
     text_at(BlockLabelAt, BlockLabel);
 
-    mouse_show();
-    editor.pointer_shown = 1;
+    show_pointer();
 }
 
 void run_editor(const char* block_file) {

@@ -20,7 +20,6 @@
 #include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/frame.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 #include "files/block_file.h"
@@ -30,9 +29,7 @@
 // ---- set-up ------------------------------------------------------------------
 
 static void start_editor() {
-    devices_reset();
-    script_reset();
-    reset_store();
+    reset_program();
     init_screen();
 }
 
@@ -261,7 +258,7 @@ static void BM_FullFrameConversion(benchmark::State& state) {
     start_editor_with_blocks();
     const int scale = int(state.range(0));
     const FrameTarget target = whole_window(scale);
-    const DirtyRect whole = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+    const PixelRect whole = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
     for (auto _ : state) {
         frame_convert(surface, target, whole);
         benchmark::ClobberMemory();
@@ -283,7 +280,7 @@ static void BM_CellConversion(benchmark::State& state) {
     start_editor_with_blocks();
     const FrameTarget target = whole_window(2);
     const int16_t x = cell_centre(12) - CellSize / 2, y = cell_centre(17) - CellSize / 2;
-    const DirtyRect cell = {x, y, int16_t(x + CellSize - 1), int16_t(y + CellSize - 1)};
+    const PixelRect cell = {x, y, int16_t(x + CellSize - 1), int16_t(y + CellSize - 1)};
     for (auto _ : state) {
         frame_convert(surface, target, cell);
         benchmark::ClobberMemory();

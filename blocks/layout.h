@@ -1,13 +1,13 @@
 // The screen layout: every position, colour and text of the editor's one
-// screen. Pixel rectangles have inclusive corners; text positions are
-// (row, column), 1-based, on the grid of 80 x 30 cells of 8 x 16 pixels.
+// screen, its prompts and, at the end, its farewell screen. Pixel rectangles
+// have inclusive corners; text positions are (row, column), 1-based, on the
+// grid of 80 x 30 cells of 8 x 16 pixels (80 x 25 on the farewell screen).
 #pragma once
 
 #include <cstdint>
 
-struct PixelRect {
-    int16_t x1, y1, x2, y2;
-};
+#include "blocks/store.h"
+#include "devices/display.h"
 
 struct TextPosition {
     int16_t row, column;
@@ -15,25 +15,34 @@ struct TextPosition {
 
 // ---- colours -------------------------------------------------------------
 constexpr int16_t Black = 0;
-constexpr int16_t BlueColour = 1;
-constexpr int16_t GreenColour = 2;
-constexpr int16_t CyanColour = 3;
-constexpr int16_t RedColour = 4;
-constexpr int16_t GreyColour = 7;
+constexpr int16_t Blue = 1;
+constexpr int16_t Green = 2;
+constexpr int16_t Cyan = 3;
+constexpr int16_t Red = 4;
+constexpr int16_t Grey = 7;
 constexpr int16_t BrightBlue = 9;
 constexpr int16_t BrightGreen = 10;
 constexpr int16_t BrightCyan = 11;
 constexpr int16_t BrightRed = 12;
-constexpr int16_t WhiteColour = 15;
+constexpr int16_t White = 15;
+
+// ---- the screen ------------------------------------------------------------
+constexpr int16_t ScreenLastX = 639;
 
 // ---- EditGrid: 30 x 30 cells of 9 x 9 pixels between grid lines ------------
-constexpr int16_t GridCells = 30;   // cells per side
-constexpr int16_t GridPitch = 10;   // pixels from one grid line to the next
-constexpr int16_t GridExtent = 300; // the last grid line, x = 300 and y = 300
-constexpr int16_t GridLineColour = GreyColour;
+constexpr int16_t GridCells = BlockSide; // cells per side: one per cell of a block
+constexpr int16_t GridPitch = 10;        // pixels from one grid line to the next
+constexpr int16_t GridExtent = 300;      // the last grid line, x = 300 and y = 300
+constexpr int16_t GridLineColour = Grey;
 // Cell (c, r) fills (10c + 1, 10r + 1)-(10c + 9, 10r + 9).
 constexpr int16_t CellInset = 1;
 constexpr int16_t CellSize = 9;
+constexpr PixelRect grid_cell(int c, int r) {
+    return {int16_t(GridPitch * c + CellInset), int16_t(GridPitch * r + CellInset),
+            int16_t(GridPitch * c + CellInset + CellSize - 1), int16_t(GridPitch * r + CellInset + CellSize - 1)};
+}
+// The cells, where a press paints (the last grid lines belong to no cell).
+constexpr PixelRect GridCellArea = {0, 0, GridExtent - 1, GridExtent - 1};
 
 // ---- StatusRow: text row 1 -------------------------------------------------
 constexpr TextPosition BlockLabelAt = {1, 40};
@@ -59,7 +68,7 @@ constexpr int16_t FileFieldColour = BrightBlue;
 
 // ---- MenuPanel ---------------------------------------------------------------
 constexpr PixelRect MenuPanel = {400, 100, 532, 275};
-constexpr int16_t MenuPanelColour = GreyColour;
+constexpr int16_t MenuPanelColour = Grey;
 constexpr int16_t MenuTextColour = BrightBlue;
 constexpr int16_t MenuColumn = 55;
 constexpr TextPosition NewFileAt = {9, MenuColumn};
@@ -72,20 +81,27 @@ constexpr const char* LoadFileText = " LOAD FILE ";
 constexpr const char* QuitText = "   QUIT    ";
 
 // ---- BlockColumn and BlockMarker ---------------------------------------------
-constexpr int16_t BlockCount = 8;
 constexpr int16_t BlockFrameLeft = 310;
 constexpr int16_t BlockFrameRight = 341;
 constexpr int16_t BlockFrameTop = 30; // frame k: top 30 + 31k, bottom 61 + 31k
 constexpr int16_t BlockFramePitch = 31;
-constexpr int16_t BlockFrameColour = GreyColour;
+constexpr int16_t BlockFrameColour = Grey;
+constexpr PixelRect block_frame(int k) {
+    return {BlockFrameLeft, int16_t(BlockFrameTop + BlockFramePitch * k), BlockFrameRight,
+            int16_t(BlockFrameTop + BlockFramePitch * (k + 1))};
+}
 constexpr int16_t ThumbnailLeft = 311; // thumbnail k: (311, 31 + 31k)-(340, 60 + 31k)
 constexpr int16_t ThumbnailTop = 31;
+// Where a press picks a block: the thumbnails' columns, from the first
+// thumbnail's top to the last frame's bottom.
+constexpr PixelRect BlockPicks = {ThumbnailLeft, ThumbnailTop, ThumbnailLeft + BlockSide - 1,
+                                  BlockFrameTop + BlockFramePitch* BlocksInBank};
 constexpr PixelRect BlockMarkerStrip = {352, 30, 362, 279};
 constexpr int16_t BlockMarkerLeft = 352; // dot k: (352, 41 + 31k)-(362, 51 + 31k)
 constexpr int16_t BlockMarkerRight = 362;
 constexpr int16_t BlockMarkerTop = 41;
 constexpr int16_t BlockMarkerSize = 10; // bottom = top + 10
-constexpr int16_t MarkerColour = RedColour;
+constexpr int16_t MarkerColour = Red;
 
 // ---- ComponentSliders ----------------------------------------------------------
 constexpr TextPosition RedLabelAt = {20, 1};
@@ -110,21 +126,49 @@ constexpr const char* LevelFormat = "%2d";
 // ---- ColourSample --------------------------------------------------------------
 constexpr PixelRect ColourSampleOutline = {121, 302, 141, 349};
 constexpr PixelRect ColourSampleFill = {122, 303, 140, 348};
-constexpr int16_t ColourSampleOutlineColour = GreyColour;
+constexpr int16_t ColourSampleOutlineColour = Grey;
 
 // ---- PromptArea ------------------------------------------------------------------
 constexpr PixelRect PromptArea = {301, 283, 619, 350};
 constexpr int16_t PromptRow = 19;
+constexpr int16_t EntryFieldColour = BrightGreen; // the typed text and its caret
+// A colour level: the prompt (in the component's colour), then a field of
+// two characters in brackets on the row below.
+constexpr TextPosition LevelPromptAt = {PromptRow, 39};
+constexpr TextPosition LevelBracketsAt = {PromptRow + 1, 48};
+constexpr const char* LevelBrackets = "[  ]";
+constexpr TextPosition LevelFieldAt = {PromptRow + 1, 49};
+constexpr int16_t LevelFieldLength = 2;
+// The file prompts, the name field inside their brackets, and the message
+// that replaces them when a file cannot be used.
+constexpr int16_t FilePromptColour = BrightCyan;
+constexpr int16_t FileMessageColour = BrightRed;
+constexpr TextPosition FilePromptAt = {PromptRow, 45};
+constexpr const char* SavePrompt = "Enter file to save:[         ]";
+constexpr const char* LoadPrompt = "Enter file to load:[        ]";
+constexpr TextPosition NameFieldAt = {PromptRow, 65};
+constexpr const char* NotAvailableFormat = "%s - Not Avaliable";
+// After a command succeeds: the prompt line and the top of the caret row.
+constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
+constexpr TextPosition QuitPromptAt = {PromptRow, 55};
+constexpr const char* QuitPrompt = "Quit? (Y/N)";
+constexpr PixelRect QuitPromptLine = {431, 290, 540, 303};
 
 // ---- ColourBar and ColourMarker ----------------------------------------------
 constexpr int16_t SwatchCount = 16;
 constexpr int16_t SwatchWidth = 40; // swatch i outlined at (40i, 352)-(40i + 40, 430)
 constexpr int16_t ColourBarTop = 352;
 constexpr int16_t ColourBarBottom = 430;
-constexpr int16_t SwatchBorderColour = CyanColour;
+constexpr int16_t SwatchBorderColour = Cyan;
 constexpr int16_t SwatchFillInsetX = 5; // the fill starts at (40i + 5, 355)
 constexpr int16_t SwatchFillY = 355;
-constexpr PixelRect ColourMarkerStrip = {0, 435, 639, 445};
+// Swatch i's outline; the right side of swatch 15 lies off the screen.
+constexpr PixelRect swatch_outline(int i) {
+    return {int16_t(SwatchWidth * i), ColourBarTop, int16_t(SwatchWidth * i + SwatchWidth), ColourBarBottom};
+}
+// Where a press picks a colour: the ColourBar's whole width.
+constexpr PixelRect ColourPicks = {0, ColourBarTop, ScreenLastX, ColourBarBottom};
+constexpr PixelRect ColourMarkerStrip = {0, 435, ScreenLastX, 445};
 constexpr int16_t ColourMarkerInset = 15; // dot k: (40k + 15, 435)-(40k + 25, 445)
 constexpr int16_t ColourMarkerSize = 10;
 
@@ -134,11 +178,40 @@ constexpr const char* TitleText = "Tamsel Utility for Korrin 1.0 Written By: Mer
 constexpr int16_t TitleColour = BrightCyan;
 
 // ---- hit areas ---------------------------------------------------------------
-constexpr int16_t ScreenLastX = 639;
 // The menu buttons: text columns 55..65 of rows 9..15.
-constexpr int16_t MenuButtonsLeft = 432, MenuButtonsRight = 519;
-constexpr int16_t MenuButtonsTop = 128, MenuButtonsBottom = 239;
+constexpr PixelRect MenuButtons = {432, 128, 519, 239};
 constexpr int16_t QuitBandTop = 224, QuitBandBottom = 239;
 constexpr int16_t SaveBandTop = 160, SaveBandBottom = 175;
 constexpr int16_t LoadBandTop = 192, LoadBandBottom = 208; // one row into text row 14
 constexpr int16_t NewBandTop = 130, NewBandBottom = 143;   // leaves out the top two rows of row 9
+
+// ---- the farewell screen: 80 x 25 colour text -------------------------------------
+constexpr int16_t FarewellRows = 25;
+constexpr char DarkShade[] = "\xB2"; // code page 437 shades of the frame
+constexpr char MediumShade[] = "\xB1";
+constexpr int16_t FrameColour = Blue;
+constexpr int FrameWidth = 79;      // the frame's columns 1..79
+constexpr int16_t FrameTopRow = 1;  // a bar of dark shade
+constexpr int16_t FrameRuleRow = 3; // the bar under the thanks
+constexpr int16_t FrameLastRow = 13;
+constexpr TextPosition ThanksAt = {2, 29};
+constexpr const char* ThanksText = "Thanks for using Tamsel";
+constexpr int16_t ThanksColour = BrightCyan;
+// The printed lines take the colours of the blanks painted under them.
+constexpr int16_t NoticeFirstRow = 2, NoticeLastRow = 7;
+constexpr int16_t NoticeColour = BrightBlue;
+constexpr int16_t ContactFirstRow = 9, ContactLastRow = 12;
+constexpr int16_t ContactColour = BrightGreen;
+constexpr TextPosition FarewellLinesAt = {5, 1};
+// Each line, indent included, ends before the side of the frame at column
+// 79, and its indent keeps column 1 blank.
+constexpr const char* FarewellLines[] = {
+    "          This program may be copied and given away freely, unchanged.\n",
+    "           Comments, suggestions and contributions would be appreciated;\n",
+    "            please write to the address below.\n",
+    "\n",
+    "                                 Mervane\n",
+    "                           12 Lantern Row, Flat 4\n",
+    "                               Brindlecombe BX7 2QJ\n",
+};
+constexpr int16_t FarewellPromptColour = Grey; // the shell's prompt under the frame

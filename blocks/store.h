@@ -11,6 +11,12 @@ constexpr int BlocksInBank = 8;
 constexpr int PaletteEntries = 16;
 constexpr int16_t HighestLevel = 63;
 
+// The names the editor gives its block files: 1 to 8 letters, digits or
+// blanks (the most its prompt takes), then the extension.
+constexpr int LongestNameStem = 8;
+constexpr char BlockFileExtension[] = ".BLK";
+constexpr int ExtensionLength = sizeof BlockFileExtension - 1;
+
 // 30 x 30 cells of colour indices, stored column by column: cell (column c,
 // row r) is cells[30c + r].
 struct Block {
@@ -32,12 +38,13 @@ struct Palette {
 };
 
 struct EditorState {
-    int16_t current_block;  // 0..7: the block that painting changes and the StatusRow names
-    int16_t current_colour; // 0..15: the colour painting stores; the sliders show its entry
-    int16_t pointer_shown;  // 1 when the pointer was last shown, 0 when last hidden
-    char level_entry[3];    // the typed colour level, at most 2 characters
-    char name_entry[9];     // the typed file name without extension, at most 8 characters
-    char file_name[13];     // name_entry (or NONAME) with ".BLK": the file saved or loaded
+    int16_t current_block;                // 0..7: the block that painting changes and the StatusRow names
+    int16_t current_colour;               // 0..15: the colour painting stores; the sliders show its entry
+    int16_t pointer_shown;                // 1 when the pointer was last shown, 0 when last hidden
+    char level_entry[3];                  // the typed colour level, at most 2 characters
+    char name_entry[LongestNameStem + 1]; // the typed file name without extension
+    char file_name[LongestNameStem + ExtensionLength + 1]; // name_entry (or NONAME) with ".BLK": the file saved
+                                                           // or loaded
 };
 
 extern BlockBank block_bank; // the blocks being edited

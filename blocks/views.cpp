@@ -33,10 +33,9 @@ void draw_thumbnail(int16_t x, int16_t y, int16_t b) {
 }
 
 void show_all_thumbnails() {
-    for (int16_t k = 0; k < BlockCount; ++k) {
+    for (int16_t k = 0; k < BlocksInBank; ++k) {
         set_colour(BlockFrameColour);
-        draw_rectangle(OutlineShape, BlockFrameLeft, int16_t(BlockFrameTop + BlockFramePitch * k), BlockFrameRight,
-                       int16_t(BlockFrameTop + BlockFramePitch * (k + 1)));
+        outline_rect(block_frame(k));
         draw_thumbnail(ThumbnailLeft, int16_t(ThumbnailTop + BlockFramePitch * k), k);
     }
 }
@@ -47,7 +46,7 @@ void show_block(int16_t b) {
     show_busy();
 
     set_colour(Black);
-    draw_rectangle(FilledShape, BlockMarkerStrip.x1, BlockMarkerStrip.y1, BlockMarkerStrip.x2, BlockMarkerStrip.y2);
+    fill_rect(BlockMarkerStrip);
     set_colour(MarkerColour);
     int16_t marker_top = int16_t(BlockMarkerTop + BlockFramePitch * b);
     draw_ellipse(FilledShape, BlockMarkerLeft, marker_top, BlockMarkerRight, int16_t(marker_top + BlockMarkerSize));
@@ -55,8 +54,7 @@ void show_block(int16_t b) {
     for (int c = 0; c < BlockSide; ++c)
         for (int r = 0; r < BlockSide; ++r) {
             set_colour(block_cell(b, c, r));
-            int16_t x = int16_t(GridPitch * c + CellInset), y = int16_t(GridPitch * r + CellInset);
-            draw_rectangle(FilledShape, x, y, int16_t(x + CellSize - 1), int16_t(y + CellSize - 1));
+            fill_rect(grid_cell(c, r));
         }
     show_ready();
 }

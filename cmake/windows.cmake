@@ -2,7 +2,8 @@
 # with MinGW-w64 (cmake/mingw-w64-x86_64.cmake), each one static program
 # that needs only the DLLs every Windows has; their unit tests, run through
 # Wine; the zip and the installer (packaging/windows/). Included from
-# CMakeLists.txt after the core, in place of the Linux programs.
+# CMakeLists.txt after the rooms' libraries, in place of the Linux programs;
+# the source lists are the top-level CMakeLists.txt's.
 #
 # Takes from a host build of this source (as the web page does):
 #   TAMSEL_FONT_SOURCE   its generated/font_data.cpp (the font_source target)
@@ -53,48 +54,37 @@ function(windows_resources target description)
 endfunction()
 
 # --- tamsel-blk.exe: a console program --------------------------------------
-add_library(tamsel_pictures STATIC ${PICTURE_SOURCES})
-target_include_directories(tamsel_pictures PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tamsel_pictures PUBLIC PNG::PNG nlohmann_json::nlohmann_json)
+add_library(tamsel_pictures STATIC ${PICTURES_SOURCES})
+target_link_libraries(tamsel_pictures PUBLIC tamsel_blocks PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
 
-file(GLOB BLK_SOURCES CONFIGURE_DEPENDS tamsel-blk/*.cpp)
-list(REMOVE_ITEM BLK_SOURCES ${CMAKE_SOURCE_DIR}/tamsel-blk/main.cpp)
 add_library(tamsel_blk_parts STATIC ${BLK_SOURCES})
-target_include_directories(tamsel_blk_parts PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tamsel_blk_parts PUBLIC tamsel_pictures tamsel_core CLI11::CLI11 nlohmann_json::nlohmann_json)
+target_link_libraries(tamsel_blk_parts PUBLIC tamsel_pictures tamsel_blocks CLI11::CLI11
+                                       PRIVATE tamsel_files nlohmann_json::nlohmann_json)
 add_executable(tamsel-blk tamsel-blk/main.cpp)
 target_link_libraries(tamsel-blk PRIVATE tamsel_blk_parts)
 windows_resources(tamsel-blk "Tamsel block files to and from PNG pictures and palette files")
 
 # --- tamsel.exe: a windowed program (no console of its own) ---------------
 # Plain main: SDL2main is not linked (main.cpp does not include SDL).
-file(GLOB SDL_SOURCES CONFIGURE_DEPENDS devices/sdl/*.cpp)
-keep_system_sources(SDL_SOURCES)
 add_library(tamsel_sdl OBJECT ${SDL_SOURCES})
-target_include_directories(tamsel_sdl PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tamsel_sdl PUBLIC SDL2::SDL2-static)
-add_executable(tamsel WIN32 app/main.cpp $<TARGET_OBJECTS:tamsel_sdl>)
-target_link_libraries(tamsel PRIVATE tamsel_core SDL2::SDL2-static)
+target_link_libraries(tamsel_sdl PRIVATE tamsel_devices SDL2::SDL2-static)
+add_executable(tamsel WIN32 app/main.cpp)
+target_link_libraries(tamsel PRIVATE tamsel_app tamsel_devices tamsel_sdl SDL2::SDL2-static)
 windows_resources(tamsel "Tamsel, the block editor of Korrin")
 
 # The benchmark's pair: the editor with the backend's timing log, and a bare
 # SDL window built the same way (bench/window/).
 add_library(tamsel_sdl_timed OBJECT ${SDL_SOURCES})
-target_include_directories(tamsel_sdl_timed PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tamsel_sdl_timed PRIVATE TAMSEL_TIMING)
-target_link_libraries(tamsel_sdl_timed PUBLIC SDL2::SDL2-static)
-add_executable(tamsel_timed WIN32 app/main.cpp $<TARGET_OBJECTS:tamsel_sdl_timed>)
-target_link_libraries(tamsel_timed PRIVATE tamsel_core SDL2::SDL2-static)
+target_link_libraries(tamsel_sdl_timed PRIVATE tamsel_devices SDL2::SDL2-static)
+add_executable(tamsel_timed WIN32 app/main.cpp)
+target_link_libraries(tamsel_timed PRIVATE tamsel_app tamsel_devices tamsel_sdl_timed SDL2::SDL2-static)
 add_executable(bare_window WIN32 bench/window/bare_window.c)
 target_compile_definitions(bare_window PRIVATE SDL_MAIN_HANDLED) # plain main, as the editor's
 target_link_libraries(bare_window PRIVATE SDL2::SDL2-static)
 
 # The programs stripped, as they are shipped.
 set_target_properties(tamsel tamsel-blk PROPERTIES LINK_FLAGS_RELEASE -s)
-
-file(GLOB SCRIPTED_SOURCES CONFIGURE_DEPENDS devices/scripted/*.cpp)
-add_library(tamsel_scripted OBJECT ${SCRIPTED_SOURCES})
-target_include_directories(tamsel_scripted PUBLIC ${CMAKE_SOURCE_DIR})
 
 # --- Unit tests, run through Wine by CTest --------------------------------
 # The tests that start the programs or make POSIX files (named pipes, modes,
@@ -105,17 +95,17 @@ if(TAMSEL_TESTS)
   find_package(GTest REQUIRED)
   set(TAMSEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "The Wine prefix the tests run in")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh ${TAMSEL_WINE_PREFIX})
-  file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp tests/windows/*.cpp)
-  foreach(posix_only command_line_tests file_commands_tests save_policy_tests tamsel_blk_tests)
-    list(REMOVE_ITEM TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${posix_only}.cpp)
-  endforeach()
-  add_executable(tamsel_tests ${TEST_SOURCES} $<TARGET_OBJECTS:tamsel_scripted>)
-  target_link_libraries(tamsel_tests PRIVATE tamsel_blk_parts tamsel_core GTest::gtest GTest::gtest_main)
+  find_package(ZLIB REQUIRED)
+  set(WINDOWS_UNIT_SOURCES ${TEST_SOURCES})
+  list(REMOVE_ITEM WINDOWS_UNIT_SOURCES ${POSIX_TEST_SOURCES})
+  add_executable(tamsel_tests ${WINDOWS_UNIT_SOURCES} ${WINDOWS_TEST_SOURCES})
+  target_link_libraries(tamsel_tests PRIVATE tamsel_blk_parts tamsel_core tamsel_scripted GTest::gtest
+                                             GTest::gtest_main ZLIB::ZLIB nlohmann_json::nlohmann_json)
   # The programs' manifest, so that the tests run in the same code page (UTF-8).
   windows_resources(tamsel_tests "Tamsel unit tests")
   # Starts a program as Explorer does, for the tests of a start without a
   # console (tests/windows/run_windows_tests.sh).
-  add_executable(start_without_console tests/windows/start_without_console.c)
+  add_executable(start_without_console ${WINDOWS_TOOL_SOURCES})
   target_link_options(start_without_console PRIVATE -municode)
   include(GoogleTest)
   # Listed when CTest runs (the Wine prefix is made by then), not at build time.

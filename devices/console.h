@@ -15,9 +15,9 @@ void connect_console();
 // was started without a console (from Explorer).
 bool stream_is_connected(FILE* stream);
 
-// Shows `text` (UTF-8) to the user: written to `stream` when it leads
-// somewhere, else in a message box (with the error icon for stderr).
-void show_text(FILE* stream, const char* text);
+// True when `stream` leads to a terminal or console, where the user reads
+// it (not a file, a pipe or nowhere).
+bool stream_is_terminal(FILE* stream);
 
 // The width in columns of the terminal on standard output, after switching
 // it to take escape codes (Windows: the console's VT mode) and UTF-8; 0 when

@@ -8,7 +8,7 @@ void connect_console() {}
 
 bool stream_is_connected(FILE*) { return true; }
 
-void show_text(FILE* stream, const char* text) { std::fputs(text, stream); }
+bool stream_is_terminal(FILE* stream) { return isatty(fileno(stream)); }
 
 int terminal_columns() {
     if (!isatty(STDOUT_FILENO)) return 0;

@@ -1,14 +1,13 @@
 // Windows: a windowed program (the GUI subsystem) has no console of its own.
 // Started from a console, it attaches to that one and writes there; started
-// from Explorer, what it has to say goes into a message box (or, for the
-// editor's farewell, stays in its window).
+// from Explorer, its streams lead nowhere (app/main.cpp then shows what it
+// has to say in a message box; the editor's farewell stays in its window).
 #include "devices/console.h"
 
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
-#include <string>
 
 // A handle that leads to a console, a file or a pipe.
 static bool leads_somewhere(HANDLE handle) {
@@ -31,22 +30,10 @@ void connect_console() {
 
 bool stream_is_connected(FILE* stream) { return leads_somewhere(handle_of(stream)); }
 
-static std::wstring wide_text(const char* text) {
-    int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(size_t(length > 0 ? length : 1), L'\0');
-    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
-void show_text(FILE* stream, const char* text) {
-    if (stream_is_connected(stream)) {
-        std::fputs(text, stream);
-        std::fflush(stream);
-        return;
-    }
-    UINT icon = stream == stderr ? MB_ICONERROR : MB_ICONINFORMATION;
-    ::MessageBoxW(nullptr, wide_text(text).c_str(), L"Tamsel", MB_OK | icon);
+bool stream_is_terminal(FILE* stream) {
+    DWORD mode = 0;
+    HANDLE handle = handle_of(stream);
+    return leads_somewhere(handle) && ::GetConsoleMode(handle, &mode);
 }
 
 int terminal_columns() {

@@ -17,10 +17,23 @@ constexpr int16_t ColourTextMode = 3; // 80 columns, colour text
 constexpr int16_t OutlineShape = 2; // draw_rectangle / draw_ellipse: 1-pixel outline
 constexpr int16_t FilledShape = 3;  // draw_rectangle / draw_ellipse: filled
 
+// A rectangle of pixels with inclusive corners (x1, y1) and (x2, y2); empty
+// when x1 > x2 or y1 > y2. Screen regions, hit regions and the area that
+// changed on the surface are all of this type.
+struct PixelRect {
+    int16_t x1, y1, x2, y2;
+
+    constexpr bool contains(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+};
+
 // Sets the graphics mode: screen cleared to colour 0, standard palette, text
 // position (1, 1), drawing and text colour 15. Returns the number of text rows
 // (30), or 0 when the display cannot be opened; the earlier mode then stays.
 int16_t display_open(int16_t mode);
+
+// Why the last display_open returned 0, one line without a newline (the
+// desktop's own reason); empty when it has not failed.
+const char* display_error();
 
 // Switches to colour text mode with the given number of rows (25): screen
 // cleared, standard palette, text position (1, 1).
@@ -44,6 +57,10 @@ void line_to(int16_t x, int16_t y);
 
 // control OutlineShape: 1-pixel outline through the corners; FilledShape: filled.
 void draw_rectangle(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// draw_rectangle of a PixelRect, filled or outlined.
+inline void fill_rect(const PixelRect& r) { draw_rectangle(FilledShape, r.x1, r.y1, r.x2, r.y2); }
+inline void outline_rect(const PixelRect& r) { draw_rectangle(OutlineShape, r.x1, r.y1, r.x2, r.y2); }
 
 void set_pixel(int16_t x, int16_t y);
 

@@ -88,7 +88,7 @@ static void stream_fence() {
 #endif
 }
 
-void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area) {
+void frame_convert(const Surface& source, const FrameTarget& target, PixelRect area) {
     const int scale = std::max(target.scale, 1);
 
     // Screen pixels asked for and on the screen.

@@ -27,7 +27,7 @@ constexpr int TextScreenHeight = TextModeRows * GlyphHeight;
 
 // Expands the screen area `area` (screen coordinates, clipped to the screen)
 // of the surface into the framebuffer.
-void frame_convert(const Surface& source, const FrameTarget& target, DirtyRect area);
+void frame_convert(const Surface& source, const FrameTarget& target, PixelRect area);
 
 // Draws the whole text screen (surface.text_cells, in the surface's palette)
 // into the framebuffer, as frame_convert does the graphics picture.

@@ -13,8 +13,8 @@
 static int hide_count = 1;                    // 0: shown; starts hidden
 static PointerSample latched = {0, 0, false}; // the state of the current poll
 
-void devices_reset() {
-    surface_reset();
+void reset_devices() {
+    reset_surface();
     hide_count = 1;
     latched = {0, 0, false};
 }
@@ -37,6 +37,20 @@ void mouse_position(int16_t& x, int16_t& y) {
 }
 
 int16_t mouse_left_pressed() { return latched.left ? 1 : 0; }
+
+int16_t mouse_right_pressed() { return latched.right ? 1 : 0; }
+
+uint8_t mouse_modifiers() { return latched.modifiers; }
+
+bool take_command_key(CommandKey& key) { return platform_take_command_key(key); }
+
+bool read_clipboard_text(char* text, size_t size) { return platform_read_clipboard(text, size); }
+
+void write_clipboard_text(const char* text) { platform_write_clipboard(text); }
+
+void set_window_title(const char* title) { platform_set_title(title); }
+
+void wake_within(int32_t milliseconds) { platform_wake_within(milliseconds); }
 
 int16_t read_key() { return int16_t(platform_wait_key() & 0xFF); }
 

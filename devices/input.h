@@ -3,7 +3,10 @@
 // time, a key without a character arriving as 0 followed by its scan code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "devices/platform.h"
 
 // The driver nests hide and show: each mouse_hide needs one mouse_show to
 // undo it. The pointer starts hidden.
@@ -15,6 +18,23 @@ void mouse_show();
 void mouse_position(int16_t& x, int16_t& y);
 // 1 while the left button is held down in the state that mouse_position read.
 int16_t mouse_left_pressed();
+// 1 while the right button is held down in that same state.
+int16_t mouse_right_pressed();
+// ModifierShift and ModifierCtrl held in that same state.
+uint8_t mouse_modifiers();
+
+// The next key pressed or released while no prompt waits; false when none.
+bool take_command_key(CommandKey& key);
+
+// The desktop's clipboard as text (see platform_read_clipboard), and writing it.
+bool read_clipboard_text(char* text, size_t size);
+void write_clipboard_text(const char* text);
+
+// The window's title.
+void set_window_title(const char* title);
+
+// The next wait for the pointer ends after at most `milliseconds` (0: no limit).
+void wake_within(int32_t milliseconds);
 
 // Waits for one key and returns its code 0..255, showing nothing.
 int16_t read_key();

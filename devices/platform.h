@@ -4,15 +4,44 @@
 // calls only these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+// Modifier keys held, as bits of PointerSample::modifiers and CommandKey::modifiers.
+enum : uint8_t { ModifierShift = 1, ModifierCtrl = 2 };
+
 struct PointerSample {
-    int16_t x, y; // 0..639, 0..479
-    bool left;    // left button held
+    int16_t x, y;          // 0..639, 0..479
+    bool left;             // left button held
+    bool right = false;    // right button held (off the screen's picture: up, as the left)
+    uint8_t modifiers = 0; // Shift and Ctrl held at that moment
+};
+
+// The code of a key without a character among the command keys: this plus
+// its PC scan code (the arrows, Delete, F1).
+constexpr int16_t CommandKeyExtended = 256;
+
+// A key pressed or released while no prompt waits. Keys typed while a prompt
+// waits go to the prompt (platform_wait_key) and never come here.
+struct CommandKey {
+    int16_t code;      // a letter 'a'..'z' in lower case whatever Shift says, a digit, or
+                       // CommandKeyExtended + scan code; other keys are not reported
+    uint8_t modifiers; // Shift and Ctrl held with it
+    bool pressed;      // true: pressed (the desktop's key repeat comes as more presses); false: released
 };
 
 // Opens the window on the first call; false when no display can be used.
 bool platform_open_display();
+
+// Why platform_open_display returned false, as one line without a newline
+// (the backend's own reason, such as SDL's error text); empty while it has
+// not failed.
+const char* platform_display_error();
+
+// Shows `text` in a message box titled `title` on the desktop and waits until
+// the user closes it; works before (and without) platform_open_display. Does
+// nothing where the backend has no desktop or no display can be reached.
+void platform_show_message(const char* title, const char* text);
 
 // Shows on the desktop whatever changed on the surface since the last call.
 void platform_present();
@@ -26,6 +55,25 @@ void platform_pointer_visible(bool visible);
 // pending and the button is up. Off the screen's picture the position is
 // the nearest screen edge and the button is reported up.
 PointerSample platform_next_pointer();
+
+// The next command key, in the order the desktop reported them; false when
+// none waits. platform_next_pointer stops waiting when one arrives (it then
+// gives the pointer's state again), so that a poll takes it at once.
+bool platform_take_command_key(CommandKey& key);
+
+// The desktop's clipboard as text: at most size - 1 bytes and a NUL into
+// `text`; false when it holds no text (or the text does not fit).
+bool platform_read_clipboard(char* text, size_t size);
+// Puts `text` on the desktop's clipboard.
+void platform_write_clipboard(const char* text);
+
+// The window's title (the page's title in a browser), UTF-8.
+void platform_set_title(const char* title);
+
+// The next platform_next_pointer that would wait gives the pointer's state
+// again after at most `milliseconds`; 0 or less: it waits for news as usual.
+// For work the editor does later on its own (keeping a recovery copy).
+void platform_wake_within(int32_t milliseconds);
 
 // Waits for the next key code 0..255 (a key without a character: 0, then its
 // scan code at the next call).

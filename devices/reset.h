@@ -2,4 +2,4 @@
 // pointer hidden. For the tests, which run the program many times in one process.
 #pragma once
 
-void devices_reset();
+void reset_devices();

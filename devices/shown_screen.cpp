@@ -9,7 +9,7 @@ static uint8_t shown[ScreenHeight][ScreenWidth];
 
 constexpr int TileColumns = ScreenWidth / TileSize;
 
-int shown_changes(DirtyRect area, DirtyRect* rects) {
+int shown_changes(PixelRect area, PixelRect* rects) {
     int count = 0;
     const int first_tile = area.x1 / TileSize, last_tile = area.x2 / TileSize;
     const size_t area_bytes = size_t(area.x2 - area.x1 + 1);
@@ -35,11 +35,11 @@ int shown_changes(DirtyRect area, DirtyRect* rects) {
             }
         }
 
-        DirtyRect runs[TileColumns];
+        PixelRect runs[TileColumns];
         int run_count = 0;
         for (int t = first_tile; t <= last_tile; ++t) {
             if (bottom[t] < 0) continue;
-            DirtyRect run = {int16_t(std::max(t * TileSize, int(area.x1))), int16_t(top[t]), 0, int16_t(bottom[t])};
+            PixelRect run = {int16_t(std::max(t * TileSize, int(area.x1))), int16_t(top[t]), 0, int16_t(bottom[t])};
             while (t + 1 <= last_tile && bottom[t + 1] >= 0) {
                 ++t;
                 run.y1 = int16_t(std::min(int(run.y1), top[t]));
@@ -49,7 +49,7 @@ int shown_changes(DirtyRect area, DirtyRect* rects) {
             runs[run_count++] = run;
         }
         if (run_count > MaxRunsPerBand) {
-            DirtyRect whole = {runs[0].x1, runs[0].y1, runs[run_count - 1].x2, runs[0].y2};
+            PixelRect whole = {runs[0].x1, runs[0].y1, runs[run_count - 1].x2, runs[0].y2};
             for (int i = 1; i < run_count; ++i) {
                 whole.y1 = std::min(whole.y1, runs[i].y1);
                 whole.y2 = std::max(whole.y2, runs[i].y2);
@@ -58,7 +58,7 @@ int shown_changes(DirtyRect area, DirtyRect* rects) {
             run_count = 1;
         }
         for (int i = 0; i < run_count; ++i) {
-            DirtyRect* above = nullptr;
+            PixelRect* above = nullptr;
             for (int k = 0; k < count && !above; ++k)
                 if (rects[k].x1 == runs[i].x1 && rects[k].x2 == runs[i].x2 && rects[k].y2 + 1 == runs[i].y1)
                     above = &rects[k];
@@ -71,6 +71,6 @@ int shown_changes(DirtyRect area, DirtyRect* rects) {
     return count;
 }
 
-void note_shown(DirtyRect r) {
+void note_shown(PixelRect r) {
     for (int y = r.y1; y <= r.y2; ++y) std::memcpy(&shown[y][r.x1], &surface.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
 }

@@ -20,7 +20,7 @@ constexpr int MaxChangedRects = ScreenHeight / TileSize * MaxRunsPerBand;
 // from what is shown, into `rects` (room for MaxChangedRects); returns how
 // many. Each lies inside `area`; vertically touching rectangles of the same
 // columns are joined.
-int shown_changes(DirtyRect area, DirtyRect* rects);
+int shown_changes(PixelRect area, PixelRect* rects);
 
 // The pixels of `r` (on the screen) are now shown as the surface has them.
-void note_shown(DirtyRect r);
+void note_shown(PixelRect r);

@@ -18,6 +18,7 @@
 
 #include "devices/display.h"
 #include "devices/font.h"
+#include "devices/key_codes.h"
 #include "devices/platform.h"
 
 Surface surface;
@@ -33,9 +34,9 @@ static constexpr uint8_t ConsoleColour = 15;
 static constexpr uint8_t ClearedTextColour = 7;
 
 // Empty, and such that widening it by min and max needs no test.
-static constexpr DirtyRect NothingDirty = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
+static constexpr PixelRect NothingDirty = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
 
-void surface_reset() {
+void reset_surface() {
     std::memset(&surface, 0, sizeof surface);
     surface.mode = DisplayMode::None;
     std::memcpy(surface.levels, standard_palette, sizeof surface.levels);
@@ -46,8 +47,8 @@ void surface_reset() {
     surface.dirty = NothingDirty;
 }
 
-DirtyRect area_to_present(bool everything) {
-    return everything ? DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1} : surface.dirty;
+PixelRect area_to_present(bool everything) {
+    return everything ? PixelRect{0, 0, ScreenWidth - 1, ScreenHeight - 1} : surface.dirty;
 }
 
 void surface_mark_presented() {
@@ -62,7 +63,7 @@ int16_t text_rows() { return surface.mode == DisplayMode::Text ? TextModeRows : 
 
 // Callers pass an area already clipped to the screen.
 static inline void mark_dirty(int x1, int y1, int x2, int y2) {
-    DirtyRect& d = surface.dirty;
+    PixelRect& d = surface.dirty;
     d.x1 = int16_t(std::min<int>(d.x1, x1));
     d.y1 = int16_t(std::min<int>(d.y1, y1));
     d.x2 = int16_t(std::max<int>(d.x2, x2));
@@ -121,6 +122,8 @@ int16_t display_open(int16_t mode) {
     surface.palette_changed = true;
     return GraphicsTextRows;
 }
+
+const char* display_error() { return platform_display_error(); }
 
 void display_text_mode(int16_t mode, int16_t rows) {
     if (mode != ColourTextMode || rows != TextModeRows) return;
@@ -393,12 +396,12 @@ void print_text(const char* format, ...) {
 }
 
 void console_echo(uint8_t code) {
-    if (code == '\r' || code == '\n') {
+    if (code == EnterKey || code == '\n') {
         char c = char(code);
         console_write(&c, 1);
-    } else if (code == 8) {
+    } else if (code == BackspaceKey) {
         if (surface.cursor_column > 1) --surface.cursor_column;
-    } else if (code >= 32 && code != 127) {
+    } else if (code >= FirstShownCode && code != DeleteCode) {
         char c = char(code);
         console_write(&c, 1);
     }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "devices/display.h"
+
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;
 constexpr int GlyphWidth = 8;
@@ -26,10 +28,8 @@ struct TextCell {
     uint8_t colour;    // text colour 0..15 on black
 };
 
-// A rectangle of changed pixels, inclusive corners; empty when x1 > x2.
-struct DirtyRect {
-    int16_t x1, y1, x2, y2;
-};
+// The rectangle of changed pixels is a PixelRect (devices/display.h); the
+// web backend still calls it by this name.
 
 struct Surface {
     DisplayMode mode;                               // what the display shows now
@@ -43,7 +43,7 @@ struct Surface {
     int16_t text_row, text_column;     // text position, 1-based
     int16_t cursor_row, cursor_column; // console cursor, 1-based
 
-    DirtyRect dirty;      // pixels changed since the backend last presented
+    PixelRect dirty;      // pixels changed since the backend last presented
     bool palette_changed; // a palette entry changed since the last present
     bool text_changed;    // the text screen changed since the last present
 };
@@ -56,13 +56,13 @@ int16_t text_rows();
 // What a backend's present has to show: the area changed since the last
 // present, or the whole screen when `everything` (a palette change, a lost
 // picture). Always on the screen; x1 > x2 when nothing is to be shown.
-DirtyRect area_to_present(bool everything);
+PixelRect area_to_present(bool everything);
 
 // Forgets what has changed; the backend calls it once it has shown everything.
 void surface_mark_presented();
 
 // Puts the surface back to its state at program start (no display open).
-void surface_reset();
+void reset_surface();
 
 // The 16 EGA colours as levels 0..63, loaded by display_open and display_text_mode.
 extern const uint8_t standard_palette[PaletteSize][3];

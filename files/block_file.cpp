@@ -63,19 +63,15 @@ bool load_block_file(const char* file_name) {
     return true;
 }
 
-constexpr size_t LongestStem = 8;
-constexpr const char* Extension = ".BLK";
-constexpr size_t ExtensionLength = 4;
-
 static bool is_name_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
 bool fits_editor_name(const char* name) {
     size_t length = std::strlen(name);
-    if (length <= ExtensionLength || length > LongestStem + ExtensionLength) return false;
+    if (length <= size_t(ExtensionLength) || length > size_t(LongestNameStem + ExtensionLength)) return false;
     size_t stem = length - ExtensionLength;
     for (size_t i = 0; i < stem; ++i)
         if (!is_name_character(name[i])) return false;
-    return strncasecmp(name + stem, Extension, ExtensionLength) == 0;
+    return strncasecmp(name + stem, BlockFileExtension, ExtensionLength) == 0;
 }

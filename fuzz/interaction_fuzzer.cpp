@@ -14,7 +14,6 @@
 #include "app/startup_screen.h"
 #include "blocks/store.h"
 #include "devices/input.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 #include "ui/event_poll.h"
@@ -74,9 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     empty_folder();
-    devices_reset();
-    script_reset();
-    reset_store();
+    reset_program();
     init_screen();
 
     int16_t x = 0, y = 0;

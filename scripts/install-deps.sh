@@ -8,13 +8,15 @@
 #   install-deps.sh windows   the Windows build (MinGW-w64, its zlib), Wine to
 #                             test it, NSIS and zip to package it
 # Several groups may be named at once. Does nothing (and asks for nothing)
-# when every package is already present.
+# when every package is already present. While another apt-get or dpkg holds
+# the package locks it waits, up to TAMSEL_LOCK_WAIT seconds (300), and says
+# what it waits for.
 set -eu
 
 run_packages="build-essential cmake pkg-config libsdl2-dev console-setup-linux libpng-dev libcli11-dev
               nlohmann-json3-dev"
-test_packages="libgtest-dev libbenchmark-dev clang libclang-rt-dev
-               xvfb xdotool imagemagick libx11-dev libxtst-dev python3 hyperfine"
+test_packages="libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format
+               xvfb xfonts-base x11-utils xdotool imagemagick libx11-dev libxtst-dev python3 hyperfine"
 web_packages="emscripten chromium-headless-shell python3-websocket"
 package_packages="scdoc gzip desktop-file-utils appstream lintian man-db shared-mime-info
                   dpkg-dev file fakeroot binutils"
@@ -44,6 +46,15 @@ done
 
 [ -z "$missing" ] && exit 0
 
+# Another apt-get or dpkg (a software updater, a second `make test`) may hold
+# the package locks: wait for it this many seconds before giving up.
+lock_wait=${TAMSEL_LOCK_WAIT:-300}
+case "$lock_wait" in
+60) minutes="1 minute" ;;
+*[!0-9]* | "") echo "install-deps.sh: TAMSEL_LOCK_WAIT must be a number of seconds" >&2; exit 2 ;;
+*) if [ $((lock_wait % 60)) -eq 0 ]; then minutes="$((lock_wait / 60)) minutes"; else minutes="$lock_wait seconds"; fi ;;
+esac
+
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then
     sudo=""
@@ -51,6 +62,43 @@ else
     sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
+
+# apt-get update gives up at once when the package lists' lock is held, so
+# it is tried again until the lock comes free or the time is up.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+deadline=$(($(date +%s) + lock_wait))
+waiting=""
+while :; do
+    status=0
+    $sudo apt-get update -q 2>"$errors" || status=$?
+    lock=$(sed -n 's/^E: Could not get lock \(.*\)$/\1/p' "$errors" | head -n 1)
+    if [ "$status" -eq 0 ] || [ -z "$lock" ] || [ "$(date +%s)" -ge "$deadline" ]; then
+        cat "$errors" >&2
+        break
+    fi
+    if [ "$waiting" != "$lock" ]; then
+        echo "install-deps.sh: waiting up to $minutes for the package lists' lock: $lock"
+        waiting=$lock
+    fi
+    sleep 3
+done
+if [ "$status" -ne 0 ]; then
+    if [ -n "$lock" ]; then
+        echo "install-deps.sh: gave up after $minutes waiting for the package lists' lock, still held:" \
+            "another apt-get or dpkg is running. Try again when it has finished." >&2
+    fi
+    exit "$status"
+fi
+
+# apt-get install waits for the dpkg lock itself (DPkg::Lock::Timeout) and
+# says on the way which process holds it.
+echo "install-deps.sh: if another apt-get or dpkg holds the dpkg lock, waiting up to $minutes for it"
+status=0
 # shellcheck disable=SC2086
-$sudo apt-get install -y -q --no-install-recommends $missing
+$sudo apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout="$lock_wait" $missing || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "install-deps.sh: apt-get install failed (status $status); if it could not get the dpkg lock," \
+        "another apt-get or dpkg held it for more than $minutes. Try again when it has finished." >&2
+    exit "$status"
+fi

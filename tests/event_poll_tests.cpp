@@ -237,21 +237,32 @@ TEST_F(StartedEditor, HoldingTheButtonOverOnePlaceRedrawsOnce) {
 }
 
 TEST_F(StartedEditor, RegionsAreTestedBeforeTheMenuAndInOrder) {
-    // The boxes of regions 4..6 and the menu bands of region 7 start prompts;
-    // here only that they are reached: each waits for a key.
+    // The boxes of regions 4..6 and the menu bands of region 7 start prompts:
+    // each press must reach its own, which then waits for a key on row 19.
+    const char* const red = "Please enter the RED value (0-63)";
+    const char* const green = "Please enter the GREEN value (0-63)";
+    const char* const blue = "Please enter the BLUE value (0-63)";
+    const char* const quit = "Quit? (Y/N)";
+    const char* const save = "Enter file to save:[         ]";
+    const char* const load = "Enter file to load:[        ]";
     struct Case {
         const char* what;
         int x, y;
+        const char* prompt;
+        int column; // where the prompt starts on row 19
     } cases[] = {
-        {"red box", 41, 302},    {"red box", 56, 316},    {"green box", 41, 318},  {"green box", 56, 332},
-        {"blue box", 41, 334},   {"blue box", 56, 348},   {"QUIT band", 432, 224}, {"QUIT band", 519, 239},
-        {"SAVE band", 432, 160}, {"SAVE band", 519, 175}, {"LOAD band", 432, 192}, {"LOAD band", 519, 208},
+        {"red box", 41, 302, red, 39},     {"red box", 56, 316, red, 39},     {"green box", 41, 318, green, 39},
+        {"green box", 56, 332, green, 39}, {"blue box", 41, 334, blue, 39},   {"blue box", 56, 348, blue, 39},
+        {"QUIT band", 432, 224, quit, 55}, {"QUIT band", 519, 239, quit, 55}, {"SAVE band", 432, 160, save, 45},
+        {"SAVE band", 519, 175, save, 45}, {"LOAD band", 432, 192, load, 45}, {"LOAD band", 519, 208, load, 45},
     };
     for (const Case& c : cases) {
         reset_program();
         init_screen();
         script_pointer(int16_t(c.x), int16_t(c.y), true);
         EXPECT_THROW(handle_event(), ScriptExhausted) << c.what << " at (" << c.x << ", " << c.y << ")";
+        EXPECT_EQ(text_at(19, c.column, int(std::strlen(c.prompt))), c.prompt)
+            << c.what << " at (" << c.x << ", " << c.y << ")";
     }
 }
 

@@ -9,15 +9,8 @@
 #include "app/startup_screen.h"
 #include "blocks/store.h"
 #include "devices/display.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
-
-inline void reset_program() {
-    devices_reset();
-    script_reset();
-    reset_store();
-}
 
 // A fresh program with the display open and nothing drawn.
 class SurfaceTest : public ::testing::Test {

@@ -55,7 +55,7 @@ protected:
     // The pixel frame_convert should leave at (fx, fy): the colour of the
     // screen pixel whose square covers it when that pixel is inside `area`
     // and on the screen, otherwise the marker.
-    uint32_t expected(const FrameTarget& t, DirtyRect area, int fx, int fy) const {
+    uint32_t expected(const FrameTarget& t, PixelRect area, int fx, int fy) const {
         int rx = fx - t.offset_x, ry = fy - t.offset_y;
         if (rx < 0 || ry < 0) return Untouched;
         int sx = rx / t.scale, sy = ry / t.scale;
@@ -72,7 +72,7 @@ TEST_F(FrameConvert, WritesOnlyTheSquaresOfTheArea) {
     struct Case {
         const char* name;
         int width, height, pitch, scale, offset_x, offset_y;
-        DirtyRect area;
+        PixelRect area;
     };
     const Case cases[] = {
         {"whole screen, scale 1", 640, 480, 640, 1, 0, 0, {0, 0, 639, 479}},
@@ -109,7 +109,7 @@ TEST_F(FrameConvert, WritesOnlyTheSquaresOfTheArea) {
 }
 
 TEST_F(FrameConvert, AreaOffTheScreenWritesNothing) {
-    const DirtyRect areas[] = {
+    const PixelRect areas[] = {
         {640, 0, 700, 479},  // right of the screen
         {0, 480, 639, 600},  // below it
         {-50, -50, -1, 100}, // left of it
@@ -117,7 +117,7 @@ TEST_F(FrameConvert, AreaOffTheScreenWritesNothing) {
     };
     std::vector<uint32_t> buffer(size_t(1280) * 960, Untouched);
     FrameTarget target = {buffer.data(), 1280, 1280, 960, 2, 0, 0};
-    for (const DirtyRect& area : areas) frame_convert(*source, target, area);
+    for (const PixelRect& area : areas) frame_convert(*source, target, area);
     for (uint32_t pixel : buffer) ASSERT_EQ(pixel, Untouched);
 }
 

@@ -11,8 +11,8 @@
 #include "devices/reset.h"
 #include "devices/shown_screen.h"
 
-// Found by argument lookup from the standard algorithms, so beside DirtyRect.
-static bool operator==(const DirtyRect& a, const DirtyRect& b) {
+// Found by argument lookup from the standard algorithms, so beside PixelRect.
+static bool operator==(const PixelRect& a, const PixelRect& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
@@ -22,17 +22,17 @@ struct Pixel {
     int x, y;
 };
 
-std::string describe(const std::vector<DirtyRect>& rects) {
+std::string describe(const std::vector<PixelRect>& rects) {
     if (rects.empty()) return "nothing";
     std::ostringstream s;
-    for (const DirtyRect& r : rects) s << "(" << r.x1 << "," << r.y1 << ")-(" << r.x2 << "," << r.y2 << ") ";
+    for (const PixelRect& r : rects) s << "(" << r.x1 << "," << r.y1 << ")-(" << r.x2 << "," << r.y2 << ") ";
     return s.str();
 }
 
 class ShownScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        surface_reset();
+        reset_surface();
         for (int y = 0; y < ScreenHeight; ++y)
             for (int x = 0; x < ScreenWidth; ++x) surface.pixels[y][x] = uint8_t((x + y) % 3);
         note_shown({0, 0, ScreenWidth - 1, ScreenHeight - 1});
@@ -42,20 +42,20 @@ protected:
         for (Pixel p : pixels) surface.pixels[p.y][p.x] ^= 8;
     }
 
-    static std::vector<DirtyRect> changes(DirtyRect area) {
-        DirtyRect rects[MaxChangedRects];
+    static std::vector<PixelRect> changes(PixelRect area) {
+        PixelRect rects[MaxChangedRects];
         int count = shown_changes(area, rects);
-        return std::vector<DirtyRect>(rects, rects + count);
+        return std::vector<PixelRect>(rects, rects + count);
     }
 };
 
 TEST_F(ShownScreen, OnlyChangedTilesOfTheAreaComeBack) {
-    const DirtyRect whole = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+    const PixelRect whole = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
     struct Case {
         const char* what;
         std::vector<Pixel> changed;
-        DirtyRect area;
-        std::vector<DirtyRect> expected;
+        PixelRect area;
+        std::vector<PixelRect> expected;
     };
     const Case cases[] = {
         {"nothing changed", {}, whole, {}},
@@ -79,7 +79,7 @@ TEST_F(ShownScreen, OnlyChangedTilesOfTheAreaComeBack) {
     for (const Case& c : cases) {
         SetUp();
         for (Pixel p : c.changed) change({p});
-        std::vector<DirtyRect> got = changes(c.area);
+        std::vector<PixelRect> got = changes(c.area);
         EXPECT_EQ(got, c.expected) << c.what << ": got " << describe(got) << ", expected " << describe(c.expected);
     }
 }
@@ -87,7 +87,7 @@ TEST_F(ShownScreen, OnlyChangedTilesOfTheAreaComeBack) {
 TEST_F(ShownScreen, WhatIsNotedShownIsNoLongerAChange) {
     change({{50, 50}, {500, 400}});
     note_shown({48, 48, 63, 63});
-    EXPECT_EQ(changes({0, 0, ScreenWidth - 1, ScreenHeight - 1}), (std::vector<DirtyRect>{{496, 400, 511, 400}}));
+    EXPECT_EQ(changes({0, 0, ScreenWidth - 1, ScreenHeight - 1}), (std::vector<PixelRect>{{496, 400, 511, 400}}));
     note_shown({0, 0, ScreenWidth - 1, ScreenHeight - 1});
     EXPECT_TRUE(changes({0, 0, ScreenWidth - 1, ScreenHeight - 1}).empty());
 }

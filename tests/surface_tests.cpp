@@ -120,6 +120,16 @@ TEST_F(SurfaceClosed, OpenWithoutADisplayReturnsZeroAndKeepsTheMode) {
     EXPECT_EQ(pixel(10, 10), 3);
 }
 
+TEST_F(SurfaceClosed, AFailedOpenTellsWhy) {
+    EXPECT_STREQ(display_error(), "") << "before any open";
+    script_display_available(false);
+    ASSERT_EQ(display_open(GraphicsMode), 0);
+    EXPECT_STRNE(display_error(), "") << "the backend's reason is passed on";
+    script_display_available(true);
+    ASSERT_EQ(display_open(GraphicsMode), 30);
+    EXPECT_STREQ(display_error(), "") << "after an open that worked";
+}
+
 TEST_F(SurfaceTest, ColourOutsideTheRangeMeansWhite) {
     struct Case {
         int16_t index;
@@ -710,6 +720,167 @@ TEST_F(SurfaceTest, OutTextPastTheLastRowScrollsUp) {
         EXPECT_TRUE(area_is(0, 464, 639, 479, 0)) << c.name << ": the new bottom row";
         EXPECT_EQ(text_position(), "(30, 1)") << c.name;
         EXPECT_EQ(cursor_position(), "(30, 1)") << c.name;
+    }
+}
+
+// ---- the changed area -------------------------------------------------------
+
+std::string rect_text(const PixelRect& r) {
+    if (r.x1 > r.x2 || r.y1 > r.y2) return "nothing";
+    std::ostringstream s;
+    s << "(" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2 << ")";
+    return s.str();
+}
+
+constexpr PixelRect Nothing = {0, 0, -1, -1};
+constexpr PixelRect WholeScreen = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+
+// What each drawing operation reports as changed for the next present:
+// exactly the pixels it touched on the screen (a shape's bounding box once
+// clipped), nothing when it touched none, and never a pixel off the screen.
+TEST_F(SurfaceTest, EachPrimitiveReportsTheAreaItChanged) {
+    struct Case {
+        const char* name;
+        std::function<void()> before; // drawn before the last present
+        std::function<void()> draw;
+        PixelRect changed;
+    };
+    auto nothing_before = [] {};
+    auto box_before = [] {
+        set_colour(3);
+        draw_rectangle(OutlineShape, 200, 200, 210, 205);
+    };
+    const Case cases[] = {
+        {"nothing drawn", nothing_before, [] {}, Nothing},
+        {"pixel", nothing_before, [] { set_pixel(5, 7); }, {5, 7, 5, 7}},
+        {"pixel in the last corner", nothing_before, [] { set_pixel(639, 479); }, {639, 479, 639, 479}},
+        {"pixel left of the screen", nothing_before, [] { set_pixel(-1, 5); }, Nothing},
+        {"pixel below the screen", nothing_before, [] { set_pixel(5, 480); }, Nothing},
+        {"two pixels",
+         nothing_before,
+         [] {
+             set_pixel(5, 9);
+             set_pixel(600, 4);
+         },
+         {5, 4, 600, 9}},
+        {"horizontal line clipped",
+         nothing_before,
+         [] {
+             move_to(-10, 20);
+             line_to(700, 20);
+         },
+         {0, 20, 639, 20}},
+        {"vertical line",
+         nothing_before,
+         [] {
+             move_to(100, 60);
+             line_to(100, 50);
+         },
+         {100, 50, 100, 60}},
+        {"sloped line",
+         nothing_before,
+         [] {
+             move_to(10, 10);
+             line_to(20, 30);
+         },
+         {10, 10, 20, 30}},
+        {"sloped line leaving the screen",
+         nothing_before,
+         [] {
+             move_to(630, 470);
+             line_to(650, 490);
+         },
+         {630, 470, 639, 479}},
+        {"line off the screen", nothing_before,
+         [] {
+             move_to(-50, -50);
+             line_to(-10, -20);
+         },
+         Nothing},
+        {"filled rectangle, corners swapped",
+         nothing_before,
+         [] { draw_rectangle(FilledShape, 30, 40, 10, 20); },
+         {10, 20, 30, 40}},
+        {"filled rectangle of one pixel",
+         nothing_before,
+         [] { draw_rectangle(FilledShape, 7, 8, 7, 8); },
+         {7, 8, 7, 8}},
+        {"filled rectangle clipped",
+         nothing_before,
+         [] { draw_rectangle(FilledShape, -5, -5, 10, 10); },
+         {0, 0, 10, 10}},
+        {"filled rectangle off the screen", nothing_before, [] { draw_rectangle(FilledShape, 700, 10, 800, 20); },
+         Nothing},
+        {"outline rectangle", nothing_before, [] { draw_rectangle(OutlineShape, 10, 20, 30, 40); }, {10, 20, 30, 40}},
+        {"outline rectangle one pixel wide",
+         nothing_before,
+         [] { draw_rectangle(OutlineShape, 50, 10, 50, 30); },
+         {50, 10, 50, 30}},
+        {"outline rectangle around the screen", nothing_before,
+         [] { draw_rectangle(OutlineShape, -10, -10, 700, 500); }, Nothing},
+        {"outline ellipse",
+         nothing_before,
+         [] { draw_ellipse(OutlineShape, 100, 100, 120, 110); },
+         {100, 100, 120, 110}},
+        {"filled ellipse clipped", nothing_before, [] { draw_ellipse(FilledShape, -10, -10, 10, 10); }, {0, 0, 10, 10}},
+        {"ellipse of zero height", nothing_before, [] { draw_ellipse(FilledShape, 100, 100, 120, 100); }, Nothing},
+        {"flood fill inside an outline",
+         box_before,
+         [] {
+             set_colour(5);
+             flood_fill(205, 202, 3);
+         },
+         {201, 201, 209, 204}},
+        {"flood fill on its boundary", box_before,
+         [] {
+             set_colour(5);
+             flood_fill(200, 200, 3);
+         },
+         Nothing},
+        {"text",
+         nothing_before,
+         [] {
+             set_text_position(2, 3);
+             out_text("AB");
+         },
+         {16, 16, 31, 31}},
+        {"text in the last cell of row 29",
+         nothing_before,
+         [] {
+             set_text_position(29, 80);
+             out_text("Z");
+         },
+         {632, 448, 639, 463}},
+        {"text past the last row scrolls", nothing_before,
+         [] {
+             set_text_position(30, 80);
+             out_text("Z");
+         },
+         WholeScreen},
+        {"formatted text",
+         nothing_before,
+         [] {
+             set_text_position(4, 6);
+             print_text("%d", 42);
+         },
+         {40, 48, 55, 63}},
+        {"a palette entry alone", nothing_before, [] { remap_palette(3, 0x3F); }, Nothing},
+        {"opening the display", nothing_before, [] { display_open(GraphicsMode); }, WholeScreen},
+    };
+    for (const Case& c : cases) {
+        display_open(GraphicsMode);
+        c.before();
+        surface_mark_presented();
+        c.draw();
+        PixelRect got = area_to_present(false);
+        bool empty = got.x1 > got.x2 || got.y1 > got.y2;
+        if (!empty) {
+            EXPECT_TRUE(got.x1 >= 0 && got.y1 >= 0 && got.x2 < ScreenWidth && got.y2 < ScreenHeight)
+                << c.name << ": " << rect_text(got) << " leaves the screen";
+        }
+        EXPECT_EQ(rect_text(got), rect_text(c.changed)) << c.name;
+        PixelRect everything = area_to_present(true);
+        EXPECT_EQ(rect_text(everything), rect_text(WholeScreen)) << c.name << ": a whole present";
     }
 }
 

@@ -4,7 +4,9 @@
 //
 // The icon is a block as the edit grid shows it: a 4 x 4 grid of cells in
 // the 16 palette colours, with grid lines in the grid's colour. Each size
-// is drawn at its own pixel size, so that the lines stay sharp.
+// is drawn at its own pixel size, so that the lines stay sharp, and centred
+// with an empty margin of 1/16 of the size on each side (at least 1 pixel),
+// the room icons of the hicolor theme leave around their shape.
 #include <cstdio>
 #include <filesystem>
 #include <png.h>
@@ -14,9 +16,9 @@
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/frame.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "tools/output_argument.h"
 
 constexpr int IconSizes[] = {16, 32, 48, 64, 128, 256};
 constexpr int CellsPerSide = 4;
@@ -25,14 +27,33 @@ constexpr int LargestIcon = 256;
 static uint32_t frame[ScreenHeight][ScreenWidth];
 static uint8_t rgba[LargestIcon][LargestIcon * 4];
 
+// Darker grey, for the lines around the cell whose colour is the grid's own.
+constexpr int16_t DarkGrey = 8;
+
 // Draws the icon of `size` pixels at the surface's top-left corner; returns
 // where the grid starts and ends, the rest of the square being transparent.
 static void draw_icon(int size, int& first, int& last) {
+    int margin = size / 16 > 0 ? size / 16 : 1;
     int line = size / 32 > 0 ? size / 32 : 1;
-    int cell = (size - (CellsPerSide + 1) * line) / CellsPerSide;
+    int room = size - 2 * margin;
+    int cell = (room - (CellsPerSide + 1) * line) / CellsPerSide;
+    // Equal margins need the grid's width and the icon's to be both even or
+    // both odd; where they are not, the middle line is one pixel wider.
+    int lines[CellsPerSide + 1];
+    for (int& width : lines) width = line;
     int extent = (CellsPerSide + 1) * line + CellsPerSide * cell;
+    if ((size - extent) % 2 != 0) {
+        ++lines[CellsPerSide / 2];
+        ++extent;
+    }
     first = (size - extent) / 2;
     last = first + extent - 1;
+    int starts[CellsPerSide];
+    for (int i = 0, at = first; i < CellsPerSide; ++i) {
+        at += lines[i];
+        starts[i] = at;
+        at += cell;
+    }
 
     set_colour(Black);
     draw_rectangle(FilledShape, 0, 0, int16_t(size - 1), int16_t(size - 1));
@@ -40,8 +61,16 @@ static void draw_icon(int size, int& first, int& last) {
     draw_rectangle(FilledShape, int16_t(first), int16_t(first), int16_t(last), int16_t(last));
     for (int row = 0; row < CellsPerSide; ++row)
         for (int column = 0; column < CellsPerSide; ++column) {
-            int x = first + line + column * (cell + line), y = first + line + row * (cell + line);
-            set_colour(int16_t(row * CellsPerSide + column));
+            int x = starts[column], y = starts[row];
+            int16_t colour = int16_t(row * CellsPerSide + column);
+            if (colour == GridLineColour) {
+                // The cell in the lines' own grey would read as a hole in
+                // the grid: its lines are drawn darker.
+                set_colour(DarkGrey);
+                draw_rectangle(FilledShape, int16_t(x - lines[column]), int16_t(y - lines[row]),
+                               int16_t(x + cell - 1 + lines[column + 1]), int16_t(y + cell - 1 + lines[row + 1]));
+            }
+            set_colour(colour);
             draw_rectangle(FilledShape, int16_t(x), int16_t(y), int16_t(x + cell - 1), int16_t(y + cell - 1));
         }
 }
@@ -74,13 +103,8 @@ static bool write_icon(int size, const std::filesystem::path& file) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER\n");
-        return 2;
-    }
-    devices_reset();
-    script_reset();
-    reset_store();
+    require_output_argument(argc, "make_icons", "OUTPUT_FOLDER");
+    reset_program();
     if (display_open(GraphicsMode) == 0) {
         std::fprintf(stderr, "make_icons: the in-memory display did not open\n");
         return 1;

@@ -9,16 +9,14 @@
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
+#include "tools/output_argument.h"
 
 static BlockBank bank;
 
 static void set(int b, int c, int r, int colour) { bank.blocks[b].cells[BlockSide * c + r] = int16_t(colour); }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_blocks OUTPUT.BLK\n");
-        return 2;
-    }
+    require_output_argument(argc, "make_sample_blocks", "OUTPUT.BLK");
     for (int c = 0; c < BlockSide; ++c)
         for (int r = 0; r < BlockSide; ++r) {
             // 1: bricks, red on grey mortar, every other course shifted.

@@ -6,21 +6,16 @@
 #include "app/startup_screen.h"
 #include "blocks/store.h"
 #include "devices/frame.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "tools/output_argument.h"
 
 static uint32_t frame[ScreenHeight][ScreenWidth];
 static uint8_t rgb[ScreenHeight][ScreenWidth * 3];
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_screenshot OUTPUT.png\n");
-        return 2;
-    }
-    devices_reset();
-    script_reset();
-    reset_store();
+    require_output_argument(argc, "make_screenshot", "OUTPUT.png");
+    reset_program();
     init_screen();
 
     FrameTarget target = {&frame[0][0], ScreenWidth, ScreenWidth, ScreenHeight, 1, 0, 0};

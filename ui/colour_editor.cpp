@@ -5,19 +5,20 @@
 #include "ui/entry_field.h"
 
 const ComponentLayout component_layouts[3] = {
-    {Component::Red, &PaletteEntry::red, "Please enter the RED value (0-63)", RedColour, RedColour, RedBarTop,
-     RedBarBottom, RedLevelAt},
-    {Component::Green, &PaletteEntry::green, "Please enter the GREEN value (0-63)", GreenColour, GreenColour,
-     GreenBarTop, GreenBarBottom, GreenLevelAt},
-    {Component::Blue, &PaletteEntry::blue, "Please enter the BLUE value (0-63)", BlueColour, BlueColour, BlueBarTop,
-     BlueBarBottom, BlueLevelAt},
+    {Component::Red, &PaletteEntry::red, "Please enter the RED value (0-63)", Red, Red, RedBarTop, RedBarBottom,
+     RedLevelAt},
+    {Component::Green, &PaletteEntry::green, "Please enter the GREEN value (0-63)", Green, Green, GreenBarTop,
+     GreenBarBottom, GreenLevelAt},
+    {Component::Blue, &PaletteEntry::blue, "Please enter the BLUE value (0-63)", Blue, Blue, BlueBarTop, BlueBarBottom,
+     BlueLevelAt},
 };
 
-constexpr TextPosition LevelPromptAt = {PromptRow, 39};
-constexpr TextPosition LevelBracketsAt = {20, 48};
-constexpr const char* LevelBrackets = "[  ]";
-constexpr TextPosition LevelFieldAt = {20, 49};
-constexpr int16_t LevelFieldLength = 2;
+void show_level_bar(const ComponentLayout& row, int16_t level) {
+    set_colour(Black);
+    fill_rect({BarLeft, row.bar_top, BarArea.x2, row.bar_bottom});
+    set_colour(row.bar_colour);
+    fill_rect({BarLeft, row.bar_top, int16_t(BarLeft + level), row.bar_bottom});
+}
 
 int16_t level_from_entry(const char* entry) {
     const char* p = entry;
@@ -48,19 +49,16 @@ void edit_colour_level(Component component) {
     read_field(LevelFieldAt.row, LevelFieldAt.column, LevelFieldLength, editor.level_entry);
 
     set_colour(Black);
-    draw_rectangle(FilledShape, PromptArea.x1, PromptArea.y1, PromptArea.x2, PromptArea.y2);
+    fill_rect(PromptArea);
 
     PaletteEntry& entry = palette.entries[editor.current_colour];
     int16_t level = level_from_entry(editor.level_entry);
     entry.*row.level = level;
     remap_palette(editor.current_colour, palette_value(entry));
 
-    set_colour(Black);
-    draw_rectangle(FilledShape, BarLeft, row.bar_top, BarArea.x2, row.bar_bottom);
-    set_colour(row.bar_colour);
-    draw_rectangle(FilledShape, BarLeft, row.bar_top, int16_t(BarLeft + level), row.bar_bottom);
+    show_level_bar(row, level);
     set_colour(editor.current_colour);
-    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2, ColourSampleFill.y2);
+    fill_rect(ColourSampleFill);
     set_text_position(row.level_at.row, row.level_at.column);
     print_text(LevelFormat, level);
     mouse_show();

@@ -22,6 +22,10 @@ struct ComponentLayout {
 
 extern const ComponentLayout component_layouts[3];
 
+// The bar of one component row at `level`: the row's part of the bar area in
+// black, then level + 1 columns in the bar's colour.
+void show_level_bar(const ComponentLayout& row, int16_t level);
+
 // Prompts in the PromptArea, reads the level and applies it at once.
 void edit_colour_level(Component component);
 

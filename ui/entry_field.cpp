@@ -3,16 +3,13 @@
 #include "blocks/layout.h"
 #include "devices/display.h"
 #include "devices/input.h"
-
-constexpr int16_t EnterKey = 13;
-constexpr int16_t BackspaceKey = 8;
-constexpr int16_t FieldColour = BrightGreen;
+#include "devices/key_codes.h"
 
 static bool accepted(int16_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' '; }
 
 char* read_field(int16_t row, int16_t column, int16_t max_len, char* buffer) {
     buffer[0] = 0;
-    set_text_colour(FieldColour);
+    set_text_colour(EntryFieldColour);
     for (int16_t i = 0; i < max_len; ++i) {
         set_text_position(int16_t(row + 1), int16_t(column + i));
         out_text(" ");

@@ -6,6 +6,7 @@
 #include "devices/display.h"
 #include "devices/input.h"
 #include "ui/colour_editor.h"
+#include "ui/command_keys.h"
 #include "ui/file_commands.h"
 
 namespace {
@@ -14,20 +15,15 @@ enum class Region { EditGrid, ColourBar, BlockColumn, RedBox, GreenBox, BlueBox,
 
 struct HitRegion {
     Region region;
-    int16_t x1, x2, y1, y2; // inclusive bounds
+    PixelRect bounds;
 };
 
 // Tested in this order; the first that holds the pointer acts. The ColourBar
 // has no x bound: its 16 swatches fill the screen width.
 constexpr HitRegion hit_regions[] = {
-    {Region::EditGrid, 0, GridExtent - 1, 0, GridExtent - 1},
-    {Region::ColourBar, 0, ScreenLastX, ColourBarTop, ColourBarBottom},
-    {Region::BlockColumn, ThumbnailLeft, ThumbnailLeft + BlockSide - 1, ThumbnailTop,
-     BlockFrameTop + BlockFramePitch* BlockCount},
-    {Region::RedBox, RedBox.x1, RedBox.x2, RedBox.y1, RedBox.y2},
-    {Region::GreenBox, GreenBox.x1, GreenBox.x2, GreenBox.y1, GreenBox.y2},
-    {Region::BlueBox, BlueBox.x1, BlueBox.x2, BlueBox.y1, BlueBox.y2},
-    {Region::MenuButtons, MenuButtonsLeft, MenuButtonsRight, MenuButtonsTop, MenuButtonsBottom},
+    {Region::EditGrid, GridCellArea},   {Region::ColourBar, ColourPicks}, {Region::BlockColumn, BlockPicks},
+    {Region::RedBox, RedBox},           {Region::GreenBox, GreenBox},     {Region::BlueBox, BlueBox},
+    {Region::MenuButtons, MenuButtons},
 };
 
 enum class MenuCommand { Quit, Save, Load, New };
@@ -44,16 +40,6 @@ constexpr MenuBand menu_bands[] = {
     {MenuCommand::Load, LoadBandTop, LoadBandBottom},
     {MenuCommand::New, NewBandTop, NewBandBottom},
 };
-
-void hide_pointer() {
-    mouse_hide();
-    editor.pointer_shown = 0;
-}
-
-void show_pointer() {
-    mouse_show();
-    editor.pointer_shown = 1;
-}
 
 void show_readout(int16_t x, int16_t y) {
     set_text_position(ReadoutAt.row, ReadoutAt.column);
@@ -78,6 +64,16 @@ int16_t run_menu(int16_t y) {
 
 } // namespace
 
+void hide_pointer() {
+    mouse_hide();
+    editor.pointer_shown = 0;
+}
+
+void show_pointer() {
+    mouse_show();
+    editor.pointer_shown = 1;
+}
+
 int16_t handle_event() {
     int16_t x, y;
     mouse_position(x, y);
@@ -85,13 +81,15 @@ int16_t handle_event() {
 
     // The window's close button asks the same question as QUIT.
     if (take_close_request()) return confirm_quit();
+    // Keys pressed while no prompt waited.
+    if (run_command_keys() == 0) return 0;
 
     if (!mouse_left_pressed()) {
         if (editor.pointer_shown == 0) show_pointer();
         return 1;
     }
     for (const HitRegion& hit : hit_regions) {
-        if (x < hit.x1 || x > hit.x2 || y < hit.y1 || y > hit.y2) continue;
+        if (!hit.bounds.contains(x, y)) continue;
         switch (hit.region) {
         case Region::EditGrid: paint_cell(int16_t(x / GridPitch), int16_t(y / GridPitch)); return 1;
         case Region::ColourBar: pick_colour(int16_t(x / SwatchWidth)); return 1;
@@ -109,8 +107,7 @@ void paint_cell(int16_t c, int16_t r) {
     hide_pointer();
     block_cell(editor.current_block, c, r) = editor.current_colour;
     set_colour(editor.current_colour);
-    int16_t x = int16_t(GridPitch * c + CellInset), y = int16_t(GridPitch * r + CellInset);
-    draw_rectangle(FilledShape, x, y, int16_t(x + CellSize - 1), int16_t(y + CellSize - 1));
+    fill_rect(grid_cell(c, r));
     set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * editor.current_block + r));
     show_pointer();
 }
@@ -120,7 +117,7 @@ void pick_colour(int16_t k) {
     editor.current_colour = k;
     hide_pointer();
     set_colour(Black);
-    draw_rectangle(FilledShape, ColourMarkerStrip.x1, ColourMarkerStrip.y1, ColourMarkerStrip.x2, ColourMarkerStrip.y2);
+    fill_rect(ColourMarkerStrip);
     set_colour(MarkerColour);
     int16_t left = int16_t(SwatchWidth * k + ColourMarkerInset);
     draw_ellipse(FilledShape, left, ColourMarkerStrip.y1, int16_t(left + ColourMarkerSize),
@@ -132,14 +129,10 @@ void pick_colour(int16_t k) {
 void show_colour_levels() {
     const PaletteEntry& entry = palette.entries[editor.current_colour];
     set_colour(Black);
-    draw_rectangle(FilledShape, BarArea.x1, BarArea.y1, BarArea.x2, BarArea.y2);
-    for (const ComponentLayout& component : component_layouts) {
-        set_colour(component.bar_colour);
-        draw_rectangle(FilledShape, BarLeft, component.bar_top, int16_t(BarLeft + entry.*component.level),
-                       component.bar_bottom);
-    }
+    fill_rect(BarArea);
+    for (const ComponentLayout& component : component_layouts) show_level_bar(component, entry.*component.level);
     set_colour(editor.current_colour);
-    draw_rectangle(FilledShape, ColourSampleFill.x1, ColourSampleFill.y1, ColourSampleFill.x2, ColourSampleFill.y2);
+    fill_rect(ColourSampleFill);
     for (const ComponentLayout& component : component_layouts) {
         set_text_position(component.level_at.row, component.level_at.column);
         print_text(LevelFormat, entry.*component.level);

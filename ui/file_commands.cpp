@@ -12,54 +12,30 @@
 #include "ui/entry_field.h"
 #include "ui/event_poll.h"
 
-constexpr int16_t PromptColour = BrightCyan;
-constexpr int16_t MessageColour = BrightRed;
-constexpr TextPosition FilePromptAt = {PromptRow, 45};
-constexpr const char* SavePrompt = "Enter file to save:[         ]";
-constexpr const char* LoadPrompt = "Enter file to load:[        ]";
-constexpr TextPosition NameFieldAt = {PromptRow, 65};
-constexpr int16_t NameFieldLength = 8;
-constexpr const char* NotAvailableFormat = "%s - Not Avaliable";
 constexpr const char* DefaultName = "NONAME";
-constexpr const char* BlockFileExtension = ".BLK";
-constexpr size_t ExtensionLength = 4;
-// After a command succeeds: the prompt line and the top of the caret row.
-constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
-constexpr TextPosition QuitPromptAt = {PromptRow, 55};
-constexpr const char* QuitPrompt = "Quit? (Y/N)";
-constexpr PixelRect QuitPromptLine = {431, 290, 540, 303};
 
-static void hide_pointer() {
-    mouse_hide();
-    editor.pointer_shown = 0;
-}
-
-static void show_pointer() {
-    mouse_show();
-    editor.pointer_shown = 1;
-}
-
-static void clear_rect(const PixelRect& rect) {
+// The PromptArea, or a line of it, in black.
+static void clear_prompt(const PixelRect& area) {
     set_colour(Black);
-    draw_rectangle(FilledShape, rect.x1, rect.y1, rect.x2, rect.y2);
+    fill_rect(area);
 }
 
 // Clears the PromptArea, shows the prompt and reads a name into name_entry;
 // file_name becomes the name (NONAME when nothing was typed) with ".BLK".
 static void ask_file_name(const char* prompt) {
-    clear_rect(PromptArea);
-    set_text_colour(PromptColour);
+    clear_prompt(PromptArea);
+    set_text_colour(FilePromptColour);
     set_text_position(FilePromptAt.row, FilePromptAt.column);
     out_text(prompt);
-    read_field(NameFieldAt.row, NameFieldAt.column, NameFieldLength, editor.name_entry);
+    read_field(NameFieldAt.row, NameFieldAt.column, LongestNameStem, editor.name_entry);
     const char* name = editor.name_entry[0] ? editor.name_entry : DefaultName;
     std::snprintf(editor.file_name, sizeof editor.file_name, "%s%s", name, BlockFileExtension);
 }
 
 static void show_not_available() {
-    clear_rect(PromptArea);
+    clear_prompt(PromptArea);
     set_text_position(FilePromptAt.row, FilePromptAt.column);
-    set_text_colour(MessageColour);
+    set_text_colour(FileMessageColour);
     print_text(NotAvailableFormat, editor.file_name);
 }
 
@@ -90,7 +66,7 @@ void save_file() {
     ask_file_name(SavePrompt);
     if (save_block_file(editor.file_name)) {
         show_file_name();
-        clear_rect(FilePromptLine);
+        clear_prompt(FilePromptLine);
     } else {
         show_not_available();
     }
@@ -106,7 +82,7 @@ static void load_and_show(const char* open_name) {
         show_colour_levels();
         show_all_thumbnails();
         show_block(editor.current_block);
-        clear_rect(FilePromptLine);
+        clear_prompt(FilePromptLine);
         show_file_name();
     } else {
         show_not_available();
@@ -122,8 +98,8 @@ void load_file() {
 
 void load_named_file(const char* name) {
     size_t length = std::strlen(name);
-    size_t stem = length > ExtensionLength ? length - ExtensionLength : 0;
-    if (stem > NameFieldLength) stem = NameFieldLength;
+    size_t stem = length > size_t(ExtensionLength) ? length - ExtensionLength : 0;
+    if (stem > size_t(LongestNameStem)) stem = LongestNameStem;
     for (size_t i = 0; i < stem; ++i) editor.name_entry[i] = char(to_upper(int16_t(uint8_t(name[i]))));
     editor.name_entry[stem] = 0;
     std::snprintf(editor.file_name, sizeof editor.file_name, "%s%s", editor.name_entry, BlockFileExtension);
@@ -134,8 +110,8 @@ void load_named_file(const char* name) {
 
 int16_t confirm_quit() {
     hide_pointer();
-    clear_rect(PromptArea);
-    set_text_colour(PromptColour);
+    clear_prompt(PromptArea);
+    set_text_colour(FilePromptColour);
     set_text_position(QuitPromptAt.row, QuitPromptAt.column);
     out_text(QuitPrompt);
     int16_t key = read_key_echo();
@@ -143,7 +119,7 @@ int16_t confirm_quit() {
     // waited (the window's close button after QUIT, or pressed twice).
     take_close_request();
     if (to_upper(key) == 'Y') return 0;
-    clear_rect(QuitPromptLine);
+    clear_prompt(QuitPromptLine);
     show_pointer();
     return 1;
 }

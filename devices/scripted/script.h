@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "devices/key_codes.h"
+
 // Thrown when the program waits for input that the script did not queue, so
 // that a test fails with a message instead of hanging.
 struct ScriptExhausted : std::runtime_error {
@@ -24,13 +26,31 @@ constexpr size_t ScriptCapacity = 4096;
 // Empties the queues, makes the display available and forgets presents.
 void script_reset();
 
+// The program as at its start: the device layer (no display, pointer
+// hidden), script_reset, and the blocks, palette and editor state.
+void reset_program();
+
 // Whether display_open can open the display (true after script_reset).
 void script_display_available(bool available);
 
-// One pointer state for one poll: position and whether the left button is held.
-void script_pointer(int16_t x, int16_t y, bool left);
+// One pointer state for one poll: position, whether the left (and the right)
+// button is held, and the modifier keys held (ModifierShift, ModifierCtrl).
+void script_pointer(int16_t x, int16_t y, bool left, bool right = false, uint8_t modifiers = 0);
 
-// Keys for read_key: a code 0..255, or every byte of a text ("\r" is Enter).
+// A key pressed (or released) while no prompt waits, for the next polls.
+void script_command_key(int16_t code, uint8_t modifiers = 0, bool pressed = true);
+size_t script_command_keys_left();
+
+// The desktop's clipboard: what the program wrote last, or what it will read
+// (null: the clipboard holds no text).
+void script_set_clipboard(const char* text);
+const char* script_clipboard();
+
+// The title the program gave its window last ("" before any).
+const char* script_title();
+
+// Keys for read_key: a code 0..255 (devices/key_codes.h), or every byte of a
+// text ("\r" is EnterKey).
 void script_key(int16_t code);
 void script_keys(const char* text);
 

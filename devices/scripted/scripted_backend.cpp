@@ -1,33 +1,23 @@
 // The scripted backend behind devices/platform.h.
 #include "devices/platform.h"
+#include "devices/ring.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
-template <typename T>
-struct Ring {
-    T items[ScriptCapacity];
-    size_t head = 0, count = 0;
-
-    bool push(T item) {
-        if (count == ScriptCapacity) return false;
-        items[(head + count) % ScriptCapacity] = item;
-        ++count;
-        return true;
-    }
-    T pop() {
-        T item = items[head];
-        head = (head + 1) % ScriptCapacity;
-        --count;
-        return item;
-    }
-};
-
 struct ScriptState {
-    Ring<PointerSample> pointers;
-    Ring<int16_t> keys;
+    Ring<PointerSample, ScriptCapacity> pointers;
+    Ring<int16_t, ScriptCapacity> keys;
+    Ring<CommandKey, ScriptCapacity> command_keys;
+    char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
+    bool clipboard_has_text = false;
+    char title[256] = {}; // the window's title
     bool display_available = true;
+    bool open_failed = false; // the last platform_open_display found no display
     bool close_requested = false;
     bool pointer_shown = false;
     long presents = 0;
@@ -38,9 +28,14 @@ ScriptState script;
 } // namespace
 
 void script_reset() {
-    script.pointers.head = script.pointers.count = 0;
-    script.keys.head = script.keys.count = 0;
+    script.pointers.clear();
+    script.keys.clear();
+    script.command_keys.clear();
+    script.clipboard[0] = '\0';
+    script.clipboard_has_text = false;
+    script.title[0] = '\0';
     script.display_available = true;
+    script.open_failed = false;
     script.close_requested = false;
     script.pointer_shown = false;
     script.presents = 0;
@@ -48,8 +43,8 @@ void script_reset() {
 
 void script_display_available(bool available) { script.display_available = available; }
 
-void script_pointer(int16_t x, int16_t y, bool left) {
-    if (!script.pointers.push({x, y, left}))
+void script_pointer(int16_t x, int16_t y, bool left, bool right, uint8_t modifiers) {
+    if (!script.pointers.push({x, y, left, right, modifiers}))
         throw std::length_error("script: more pointer states queued than the script holds");
 }
 
@@ -63,6 +58,24 @@ void script_keys(const char* text) {
 
 void script_close_request() { script.close_requested = true; }
 
+void script_command_key(int16_t code, uint8_t modifiers, bool pressed) {
+    if (!script.command_keys.push({code, modifiers, pressed}))
+        throw std::length_error("script: more command keys queued than the script holds");
+}
+
+size_t script_command_keys_left() { return script.command_keys.count; }
+
+void script_set_clipboard(const char* text) {
+    if (text && std::strlen(text) >= sizeof script.clipboard)
+        throw std::length_error("script: clipboard text longer than the script holds");
+    script.clipboard_has_text = text != nullptr;
+    std::snprintf(script.clipboard, sizeof script.clipboard, "%s", text ? text : "");
+}
+
+const char* script_clipboard() { return script.clipboard_has_text ? script.clipboard : nullptr; }
+
+const char* script_title() { return script.title; }
+
 // Stands in the key queue for a close request.
 constexpr int16_t CloseRequestMark = -1;
 
@@ -73,7 +86,15 @@ size_t script_keys_left() { return script.keys.count; }
 long script_presents() { return script.presents; }
 bool script_pointer_shown() { return script.pointer_shown; }
 
-bool platform_open_display() { return script.display_available; }
+bool platform_open_display() {
+    script.open_failed = !script.display_available;
+    return script.display_available;
+}
+
+const char* platform_display_error() { return script.open_failed ? "the script has no display" : ""; }
+
+// The tests have no desktop: a message reaches them on standard error only.
+void platform_show_message(const char*, const char*) {}
 
 void platform_present() {
     ++script.presents;
@@ -84,7 +105,7 @@ void platform_pointer_visible(bool visible) { script.pointer_shown = visible; }
 
 PointerSample platform_next_pointer() {
     platform_present();
-    if (script.pointers.count == 0)
+    if (script.pointers.empty())
         throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
     return script.pointers.pop();
 }
@@ -92,13 +113,33 @@ PointerSample platform_next_pointer() {
 int16_t platform_wait_key() {
     platform_present();
     for (;;) {
-        if (script.keys.count == 0)
+        if (script.keys.empty())
             throw ScriptExhausted("script ran out of keys: the program waits for a key that was not queued");
         int16_t key = script.keys.pop();
         if (key != CloseRequestMark) return key;
         script.close_requested = true;
     }
 }
+
+bool platform_take_command_key(CommandKey& key) {
+    if (script.command_keys.count == 0) return false;
+    key = script.command_keys.pop();
+    return true;
+}
+
+bool platform_read_clipboard(char* text, size_t size) {
+    size_t length = std::strlen(script.clipboard);
+    if (!script.clipboard_has_text || length >= size) return false;
+    std::memcpy(text, script.clipboard, length + 1);
+    return true;
+}
+
+void platform_write_clipboard(const char* text) { script_set_clipboard(text); }
+
+void platform_set_title(const char* title) { std::snprintf(script.title, sizeof script.title, "%s", title); }
+
+// Scripts give every poll its pointer state: there is no waiting to cut short.
+void platform_wake_within(int32_t) {}
 
 bool platform_take_close_request() {
     bool requested = script.close_requested;

@@ -10,25 +10,13 @@
 #include "devices/sdl/sdl_timing.h"
 #include "devices/surface.h"
 
-// Pointer samples not yet given to a poll, oldest first.
-static constexpr int SampleCapacity = 256;
-static PointerSample samples[SampleCapacity];
-static bool sample_is_press[SampleCapacity];
-static int sample_head = 0, sample_count = 0;
-// Left presses among them: while one waits, the events after it stay in
-// SDL's queue for the prompt the press may open.
-static int queued_presses = 0;
-// The newest queued sample came from a motion and may take the place of
-// the next one.
-static bool newest_is_motion = false;
-
 // From this many samples waiting on, a motion replaces the motion queued
 // just before it when both report the same button state: each poll reads
 // the pointer as it is then, so a backlog of places would only make the
 // editor trail behind the mouse while the queue (and SDL's behind it)
 // grows without bound. Below it every place is kept, so that an ordinary
 // drag paints every cell it crosses.
-static constexpr int MergeFrom = 64;
+static constexpr size_t MergeFrom = 64;
 
 // While samples wait, the editor is behind the mouse and what it drew is
 // shown once it has caught up, or at the latest this many milliseconds after
@@ -38,26 +26,24 @@ static constexpr int MergeFrom = 64;
 // present per sample would let a flood pile up there while the server keeps
 // the program waiting.
 static constexpr Uint32 LongestUnshown = 20;
-static Uint32 last_present = 0;
 
 static void present() {
     platform_present();
-    last_present = SDL_GetTicks();
+    sdl.last_present = SDL_GetTicks();
 }
 
-// Motion events SDL has queued since the pump last emptied its queue. From
-// FloodMotions on, the ones still queued are dropped as each new one comes:
-// a present can keep the program waiting on the X server while the server
-// goes on sending, and SDL's queue, once full (64k events), drops whatever
-// comes next, a click included. A press or release carries its own place,
+// sdl.motions_queued counts the motion events SDL has queued since the pump
+// last emptied its queue. From FloodMotions on, the ones still queued are
+// dropped as each new one comes: a present can keep the program waiting on
+// the X server while the server goes on sending, and SDL's queue, once full
+// (64k events), drops whatever comes next, a click included. A press or release carries its own place,
 // so only the places in between are lost.
-static int motions_queued = 0;
 static constexpr int FloodMotions = 1024;
 
 static int SDLCALL filter_event(void*, SDL_Event* e) {
-    if (e->type == SDL_MOUSEMOTION && ++motions_queued >= FloodMotions) {
+    if (e->type == SDL_MOUSEMOTION && ++sdl.motions_queued >= FloodMotions) {
         SDL_FlushEvent(SDL_MOUSEMOTION);
-        motions_queued = 1;
+        sdl.motions_queued = 1;
     }
     return 1;
 }
@@ -83,6 +69,8 @@ static void map_pointer(int wx, int wy) {
     sdl.pointer.x = int16_t(std::clamp(x, 0, ScreenWidth - 1));
     sdl.pointer.y = int16_t(std::clamp(y, 0, ScreenHeight - 1));
     sdl.pointer.left = sdl.button_held && sdl.over_screen;
+    sdl.pointer.right = sdl.right_held && sdl.over_screen;
+    sdl.pointer.modifiers = sdl_modifiers(Uint16(SDL_GetModState()));
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
@@ -102,8 +90,12 @@ bool handle_mouse_event(const SDL_Event& e) {
     case SDL_MOUSEMOTION: map_pointer(e.motion.x, e.motion.y); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT) return false;
-        sdl.button_held = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            sdl.button_held = e.type == SDL_MOUSEBUTTONDOWN;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            sdl.right_held = e.type == SDL_MOUSEBUTTONDOWN;
+        else
+            return false;
         map_pointer(e.button.x, e.button.y);
         return true;
     default: return false;
@@ -113,44 +105,44 @@ bool handle_mouse_event(const SDL_Event& e) {
 // Queues the sample of an event; a motion may merge with the motion queued
 // just before it (see MergeFrom).
 static void push_sample(PointerSample s, bool motion, bool press) {
-    if (motion && newest_is_motion && sample_count >= MergeFrom) {
-        PointerSample& newest = samples[(sample_head + sample_count - 1) % SampleCapacity];
-        if (newest.left == s.left) {
+    if (motion && sdl.newest_is_motion && sdl.samples.count >= MergeFrom) {
+        PointerSample& newest = sdl.samples.newest().sample;
+        if (newest.left == s.left && newest.right == s.right && newest.modifiers == s.modifiers) {
             newest = s;
             return;
         }
     }
-    samples[(sample_head + sample_count) % SampleCapacity] = s;
-    sample_is_press[(sample_head + sample_count) % SampleCapacity] = press;
-    ++sample_count;
-    queued_presses += press;
-    newest_is_motion = motion;
+    sdl.samples.push({s, press});
+    sdl.queued_presses += press;
+    sdl.newest_is_motion = motion;
 }
 
 static PointerSample pop_sample() {
     timing_sample_given();
-    PointerSample s = samples[sample_head];
-    queued_presses -= sample_is_press[sample_head];
-    sample_head = (sample_head + 1) % SampleCapacity;
-    if (--sample_count == 0) newest_is_motion = false;
-    return s;
+    QueuedSample queued = sdl.samples.pop();
+    sdl.queued_presses -= queued.press;
+    if (sdl.samples.empty()) sdl.newest_is_motion = false;
+    return queued.sample;
 }
 
-// Handles one event on behalf of a poll. Keys are dropped: nothing waits
-// for them. Returns false when pumping must stop for this poll (a left press
+// Handles one event on behalf of a poll. Keys go to the command keys (no
+// prompt waits for them); text input is dropped. Returns false when pumping must stop for this poll (a left press
 // was queued, so that what follows it stays for the prompt it may open).
 static bool take_pointer_event(const SDL_Event& e) {
     timing_event_taken();
     switch (e.type) {
     case SDL_QUIT: sdl.close_requested = true; return true;
     case SDL_WINDOWEVENT: handle_window_event(e.window); return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: push_command_key(e.key); return true;
     default: break;
     }
     if (!handle_mouse_event(e)) return true;
-    bool press = e.type == SDL_MOUSEBUTTONDOWN;
+    // Only a left press may open a prompt that the events after it are for.
+    bool press = e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT;
     push_sample(sdl.pointer, e.type == SDL_MOUSEMOTION, press);
-    timing_sample_queued(e, sdl.pointer, sample_count);
-    return !press && sample_count < SampleCapacity;
+    timing_sample_queued(e, sdl.pointer, int(sdl.samples.count));
+    return !press && !sdl.samples.full();
 }
 
 // Takes the events already pending, up to a left press or a full queue.
@@ -160,9 +152,9 @@ static bool take_pointer_event(const SDL_Event& e) {
 static void pump_pointer_events() {
     SDL_PumpEvents();
     SDL_Event e;
-    while (sample_count < SampleCapacity) {
+    while (!sdl.samples.full()) {
         if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
-            motions_queued = 0;
+            sdl.motions_queued = 0;
             return;
         }
         if (!take_pointer_event(e)) return;
@@ -172,19 +164,24 @@ static void pump_pointer_events() {
 PointerSample platform_next_pointer() {
     // A poll runs only when no prompt waits: keys are not kept for later.
     drop_pending_keys();
-    if (sample_count == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), last_present + LongestUnshown)) present();
+    if (sdl.samples.empty() || SDL_TICKS_PASSED(SDL_GetTicks(), sdl.last_present + LongestUnshown)) present();
     if (!sdl.window) return sdl.pointer;
 
     // What the desktop sent meanwhile is taken at every poll, not only once
     // the queue is empty, so that a flood of motion is merged as it comes
     // rather than left to pile up in Xlib's and SDL's queues.
-    if (queued_presses == 0) pump_pointer_events();
-    while (sample_count == 0 && !sdl.close_requested) {
+    if (sdl.queued_presses == 0) pump_pointer_events();
+    Uint32 wait_started = SDL_GetTicks();
+    while (sdl.samples.empty() && !sdl.close_requested && !command_keys_waiting()) {
         SDL_Event e;
         if (sdl.pointer.left) {
             // Held button: give the same state again soon, so the editor's
             // drag loop runs on without spinning.
             if (!SDL_WaitEventTimeout(&e, HeldButtonWait)) break;
+        } else if (sdl.wake_within > 0) {
+            // Work of the editor's own is due: wait no longer than it asked.
+            Uint32 waited = SDL_GetTicks() - wait_started;
+            if (waited >= sdl.wake_within || !SDL_WaitEventTimeout(&e, int(sdl.wake_within - waited))) break;
         } else if (!SDL_WaitEvent(&e)) {
             break;
         }
@@ -192,7 +189,8 @@ PointerSample platform_next_pointer() {
         // A window event may want a repaint before the next wait.
         present();
     }
-    return sample_count > 0 ? pop_sample() : sdl.pointer;
+    sdl.wake_within = 0; // asked of one wait only
+    return sdl.samples.empty() ? sdl.pointer : pop_sample();
 }
 
 bool platform_take_close_request() {

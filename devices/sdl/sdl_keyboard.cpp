@@ -4,25 +4,11 @@
 #include <SDL.h>
 
 #include "devices/cp437.h"
+#include "devices/key_codes.h"
 #include "devices/sdl/sdl_state.h"
 
-// Key codes not yet given to platform_wait_key (text input can bring several).
-static constexpr int KeyCapacity = 64;
-static int16_t keys[KeyCapacity];
-static int key_head = 0, key_count = 0;
-
-static void push_key(int16_t code) {
-    if (key_count == KeyCapacity) return;
-    keys[(key_head + key_count) % KeyCapacity] = code;
-    ++key_count;
-}
-
-static int16_t pop_key() {
-    int16_t code = keys[key_head];
-    key_head = (key_head + 1) % KeyCapacity;
-    --key_count;
-    return code;
-}
+// A key code for the waiting prompt; dropped when the queue is full.
+static void push_key(int16_t code) { sdl.keys.push(code); }
 
 // UTF-8 text as code page 437 keys; characters the code page lacks are dropped.
 static void push_text(const char* text) {
@@ -57,7 +43,7 @@ static void push_text(const char* text) {
             ++s;
         }
         if (!whole) continue;
-        if (cp >= 32 && cp <= 126) {
+        if (cp >= uint32_t(FirstShownCode) && cp < uint32_t(DeleteCode)) {
             push_key(int16_t(cp));
         } else if (cp >= 128) {
             int code = unicode_to_cp437(cp);
@@ -66,38 +52,37 @@ static void push_text(const char* text) {
     }
 }
 
-// The PC scan code of a key without a character, or 0.
-static int16_t scan_code(SDL_Keycode key, Uint16 mod) {
+int16_t pc_scan_code(SDL_Keycode key, Uint16 mod) {
     switch (key) {
-    case SDLK_UP: return 72;
-    case SDLK_DOWN: return 80;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    case SDLK_F11: return 133;
-    case SDLK_F12: return 134;
+    case SDLK_UP: return ScanUp;
+    case SDLK_DOWN: return ScanDown;
+    case SDLK_LEFT: return ScanLeft;
+    case SDLK_RIGHT: return ScanRight;
+    case SDLK_HOME: return ScanHome;
+    case SDLK_END: return ScanEnd;
+    case SDLK_PAGEUP: return ScanPageUp;
+    case SDLK_PAGEDOWN: return ScanPageDown;
+    case SDLK_INSERT: return ScanInsert;
+    case SDLK_DELETE: return ScanDelete;
+    case SDLK_F11: return ScanF11;
+    case SDLK_F12: return ScanF12;
     default: break;
     }
-    if (key >= SDLK_F1 && key <= SDLK_F10) return int16_t(59 + (key - SDLK_F1));
+    if (key >= SDLK_F1 && key <= SDLK_F10) return int16_t(ScanF1 + (key - SDLK_F1));
     // With Num Lock off the keypad's digits are the cursor keys (with it on
     // they arrive as text).
     if (!(mod & KMOD_NUM)) {
         switch (key) {
-        case SDLK_KP_8: return 72;
-        case SDLK_KP_2: return 80;
-        case SDLK_KP_4: return 75;
-        case SDLK_KP_6: return 77;
-        case SDLK_KP_7: return 71;
-        case SDLK_KP_1: return 79;
-        case SDLK_KP_9: return 73;
-        case SDLK_KP_3: return 81;
-        case SDLK_KP_0: return 82;
-        case SDLK_KP_PERIOD: return 83;
+        case SDLK_KP_8: return ScanUp;
+        case SDLK_KP_2: return ScanDown;
+        case SDLK_KP_4: return ScanLeft;
+        case SDLK_KP_6: return ScanRight;
+        case SDLK_KP_7: return ScanHome;
+        case SDLK_KP_1: return ScanEnd;
+        case SDLK_KP_9: return ScanPageUp;
+        case SDLK_KP_3: return ScanPageDown;
+        case SDLK_KP_0: return ScanInsert;
+        case SDLK_KP_PERIOD: return ScanDelete;
         default: break;
         }
     }
@@ -107,33 +92,30 @@ static int16_t scan_code(SDL_Keycode key, Uint16 mod) {
 static void push_key_down(const SDL_KeyboardEvent& e) {
     switch (e.keysym.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: push_key(13); return;
-    case SDLK_BACKSPACE: push_key(8); return;
-    case SDLK_TAB: push_key(9); return;
-    case SDLK_ESCAPE: push_key(27); return;
+    case SDLK_KP_ENTER: push_key(EnterKey); return;
+    case SDLK_BACKSPACE: push_key(BackspaceKey); return;
+    case SDLK_TAB: push_key(TabKey); return;
+    case SDLK_ESCAPE: push_key(EscapeKey); return;
     default: break;
     }
     // Keys with a character come again as text input and are taken there.
-    int16_t scan = scan_code(e.keysym.sym, e.keysym.mod);
-    if (scan != 0 && key_count + 2 <= KeyCapacity) {
-        push_key(0);
+    int16_t scan = pc_scan_code(e.keysym.sym, e.keysym.mod);
+    if (scan != 0 && sdl.keys.has_room(2)) {
+        push_key(ExtendedKey);
         push_key(scan);
     }
 }
 
-void drop_pending_keys() {
-    key_head = 0;
-    key_count = 0;
-}
+void drop_pending_keys() { sdl.keys.clear(); }
 
 int16_t platform_wait_key() {
-    if (key_count > 0) return pop_key();
-    if (!sdl.window) return 27;
+    if (!sdl.keys.empty()) return sdl.keys.pop();
+    if (!sdl.window) return EscapeKey;
 
     platform_present();
-    while (key_count == 0) {
+    while (sdl.keys.empty()) {
         SDL_Event e;
-        if (!SDL_WaitEvent(&e)) return 27; // the event queue is gone: as if the prompt were left
+        if (!SDL_WaitEvent(&e)) return EscapeKey; // the event queue is gone: as if the prompt were left
         switch (e.type) {
         case SDL_TEXTINPUT: push_text(e.text.text); break;
         case SDL_KEYDOWN: push_key_down(e.key); break;
@@ -143,5 +125,5 @@ int16_t platform_wait_key() {
         }
         platform_present();
     }
-    return pop_key();
+    return sdl.keys.pop();
 }

@@ -15,7 +15,7 @@
 #include "devices/surface.h"
 
 // The window pixels that screen area `area` covers, inside a w x h window.
-static SDL_Rect window_rect(DirtyRect area, int w, int h) {
+static SDL_Rect window_rect(PixelRect area, int w, int h) {
     int x1 = std::max(sdl.offset_x + area.x1 * sdl.scale, 0);
     int y1 = std::max(sdl.offset_y + area.y1 * sdl.scale, 0);
     int x2 = std::min(sdl.offset_x + (area.x2 + 1) * sdl.scale, w);
@@ -26,9 +26,9 @@ static SDL_Rect window_rect(DirtyRect area, int w, int h) {
 // ---- the window's framebuffer ----------------------------------------------------
 
 // False when nothing could be drawn; the next present then draws everything.
-static bool present_framebuffer(DirtyRect area, bool full) {
+static bool present_framebuffer(PixelRect area, bool full) {
     if (!sdl.window_surface && !fetch_window_surface()) return false;
-    DirtyRect changed[MaxChangedRects];
+    PixelRect changed[MaxChangedRects];
     int count = 1;
     if (full)
         changed[0] = area; // the whole screen
@@ -80,7 +80,7 @@ static bool present_framebuffer(DirtyRect area, bool full) {
     return true;
 }
 
-static bool present_renderer(DirtyRect area) {
+static bool present_renderer(PixelRect area) {
     // Rows y1..y2 of the texture, whole width; the locked pixels start at row y1.
     SDL_Rect rows = {0, area.y1, ScreenWidth, area.y2 - area.y1 + 1};
     void* pixels = nullptr;
@@ -116,7 +116,7 @@ void platform_present() {
         return;
     }
     bool full = sdl.repaint_all || surface.palette_changed;
-    DirtyRect area = area_to_present(full);
+    PixelRect area = area_to_present(full);
     if (area.x1 > area.x2 || area.y1 > area.y2) {
         timing_present_ended(area);
         return;
@@ -124,7 +124,7 @@ void platform_present() {
 
     sdl.repaint_all = !(sdl.renderer ? present_renderer(area) : present_framebuffer(area, full));
     surface_mark_presented();
-    if (timing_present_ended(sdl.repaint_all ? DirtyRect{0, 0, -1, -1} : area)) platform_exit(0);
+    if (timing_present_ended(sdl.repaint_all ? PixelRect{0, 0, -1, -1} : area)) platform_exit(0);
 }
 
 void platform_pointer_visible(bool visible) { sdl.pointer_wanted = visible; }

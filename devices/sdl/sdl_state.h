@@ -6,8 +6,23 @@
 #include <SDL.h>
 
 #include "devices/platform.h"
+#include "devices/ring.h"
+
+// Pointer samples waiting for a poll, and key codes waiting for a prompt
+// (text input can bring several at once).
+constexpr size_t SampleCapacity = 256;
+constexpr size_t KeyCapacity = 64;
+
+// A pointer sample as it waits, with whether a left press made it.
+struct QueuedSample {
+    PointerSample sample;
+    bool press;
+};
 
 struct SdlState {
+    bool open_tried = false;                    // platform_open_display ran once; its answer stands
+    bool open_result = false;                   // that answer: the window is open
+    char display_error[256] = "";               // why the window could not be opened (SDL's reason); empty otherwise
     SDL_Window* window = nullptr;               // null until opened, or when opening failed
     SDL_Surface* window_surface = nullptr;      // the window's framebuffer; null: fetch again before drawing
     SDL_Surface* shadow = nullptr;              // XRGB copy of the window, only when its own format differs
@@ -21,8 +36,20 @@ struct SdlState {
     bool pointer_applied = false;               // pointer visibility SDL was last told
     PointerSample pointer = {0, 0, false};      // the latest pointer state from the events, as a poll sees it
     bool button_held = false;                   // the left button is down, wherever the pointer is
+    bool right_held = false;                    // the right button is down, wherever the pointer is
     bool over_screen = false;                   // the pointer is over the screen's picture in the window
     bool close_requested = false;               // the desktop asked to close; not yet taken
+    char title[256] = "Tamsel";                 // the window's title, kept for when the window opens
+    Uint32 wake_within = 0;                     // a pointer wait ends after this many ms; 0: no limit
+
+    Ring<QueuedSample, SampleCapacity> samples; // pointer samples not yet given to a poll, oldest first
+    int queued_presses = 0;                     // left presses among them: while one waits, later events stay
+                                                // in SDL's queue for the prompt the press may open
+    bool newest_is_motion = false;              // the newest queued sample came from a motion and may merge
+    Uint32 last_present = 0;                    // SDL ticks of the last present made by the pointer pump
+    int motions_queued = 0;                     // motion events SDL queued since the pump last emptied its queue
+    Ring<int16_t, KeyCapacity> keys;            // key codes not yet given to platform_wait_key
+    Ring<CommandKey, KeyCapacity> command_keys; // keys pressed or released while no prompt waited, not yet taken
 };
 
 extern SdlState sdl;
@@ -42,6 +69,17 @@ bool handle_mouse_event(const SDL_Event& e);
 
 // sdl_events.cpp: keeps SDL's queue from filling up under a flood of motion.
 void start_event_filter();
+
+// sdl_keyboard.cpp: the PC scan code of a key without a character, or 0.
+int16_t pc_scan_code(SDL_Keycode key, Uint16 mod);
+
+// sdl_desktop.cpp: Shift and Ctrl of SDL's modifier state as ModifierShift, ModifierCtrl.
+uint8_t sdl_modifiers(Uint16 mod);
+// sdl_desktop.cpp: queues a key pressed or released while no prompt waits, when
+// it is one of the command keys (letters, digits, the keys with a scan code).
+void push_command_key(const SDL_KeyboardEvent& e);
+// sdl_desktop.cpp: whether a command key waits for a poll.
+bool command_keys_waiting();
 
 // sdl_keyboard.cpp: forgets the key codes a prompt left unread (the scan code
 // after the 0 of a key without a character, the rest of a text event): they

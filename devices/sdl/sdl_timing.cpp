@@ -34,7 +34,7 @@ struct SampleRecord {
 struct PresentRecord {
     int64_t start_ns, end_ns;
     int64_t converted_ns; // the framebuffer was filled; 0: nothing converted
-    DirtyRect area;       // the surface's changed area it handled; empty when none
+    PixelRect area;       // the surface's changed area it handled; empty when none
     int32_t rects;        // rectangles sent to the window (-1: not noted)
     int32_t pixels;       // window pixels in them
 };
@@ -56,7 +56,7 @@ int64_t now_ns() {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-bool drawn(DirtyRect a) { return a.x1 <= a.x2 && a.y1 <= a.y2; }
+bool drawn(PixelRect a) { return a.x1 <= a.x2 && a.y1 <= a.y2; }
 
 const char* const stage_names[] = {"open_start", "video_ready", "window_created", "surface_ready", "first_frame"};
 
@@ -118,7 +118,7 @@ void timing_present_pushed(int rects, int pixels) {
     }
 }
 
-bool timing_present_ended(DirtyRect area) {
+bool timing_present_ended(PixelRect area) {
     int64_t end = now_ns();
     uint64_t number = presents_started++;
     if (number < PresentCapacity) {

@@ -35,7 +35,7 @@ void timing_present_converted();
 void timing_present_pushed(int rects, int pixels);
 // The present that began at timing_present_started ended, having drawn
 // `area` (empty when nothing was drawn). True when the program is to end now.
-bool timing_present_ended(DirtyRect area);
+bool timing_present_ended(PixelRect area);
 // Writes the log (once), when one was asked for.
 void timing_write_log();
 
@@ -48,7 +48,7 @@ inline void timing_sample_given() {}
 inline void timing_present_started() {}
 inline void timing_present_converted() {}
 inline void timing_present_pushed(int, int) {}
-inline bool timing_present_ended(DirtyRect) { return false; }
+inline bool timing_present_ended(PixelRect) { return false; }
 inline void timing_write_log() {}
 
 #endif

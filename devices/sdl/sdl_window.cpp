@@ -15,9 +15,6 @@
 
 SdlState sdl;
 
-static bool open_tried = false;
-static bool open_result = false;
-
 // The screen inside a window of w x h pixels: the largest whole factor that
 // fits, centred (negative offsets crop a window smaller than the screen).
 static void set_layout(int w, int h) {
@@ -110,9 +107,15 @@ static bool driver_shows_nothing() {
     return false;
 }
 
+// Keeps why the window could not be opened: `what` failed, for SDL's reason.
+static bool refuse_display(const char* what, const char* reason) {
+    std::snprintf(sdl.display_error, sizeof sdl.display_error, "SDL: %s: %s", what, reason);
+    return false;
+}
+
 bool platform_open_display() {
-    if (open_tried) return open_result;
-    open_tried = true;
+    if (sdl.open_tried) return sdl.open_result;
+    sdl.open_tried = true;
     timing_stage(TimingStage::OpenStart);
 
     // Ctrl+C in the terminal ends the program as usual instead of becoming a
@@ -124,8 +127,10 @@ bool platform_open_display() {
     // changes a little at a time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     choose_video_drivers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return refuse_display("could not start the video", SDL_GetError());
     if (driver_shows_nothing()) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        refuse_display(driver ? driver : "no video driver", "draws into memory only, which shows nothing");
         SDL_Quit();
         return false;
     }
@@ -134,14 +139,16 @@ bool platform_open_display() {
     timing_stage(TimingStage::VideoReady);
 
     int factor = start_scale();
-    sdl.window = SDL_CreateWindow("Tamsel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
+    sdl.window = SDL_CreateWindow(sdl.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
                                   ScreenHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
+        refuse_display("could not create the window", SDL_GetError());
         SDL_Quit();
         return false;
     }
     timing_stage(TimingStage::WindowCreated);
     if (!fetch_window_surface() && !start_renderer()) {
+        refuse_display("could not draw into the window", SDL_GetError());
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         SDL_Quit();
@@ -156,9 +163,11 @@ bool platform_open_display() {
     SDL_ShowCursor(SDL_DISABLE); // the mouse driver starts with the pointer hidden
     sdl.pointer_applied = false;
     SDL_StartTextInput();
-    open_result = true;
+    sdl.open_result = true;
     return true;
 }
+
+const char* platform_display_error() { return sdl.display_error; }
 
 // ---- the end -------------------------------------------------------------------
 

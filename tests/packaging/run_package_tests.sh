@@ -107,6 +107,25 @@ check_installed_files() {
     local status=$?
     echo "$out" | sed 's/^/    /'
     [ $status -eq 0 ] || fail "appstreamcli validate: status $status"
+    grep -q '<screenshots>' "$root/share/metainfo/example.tamsel.Tamsel.metainfo.xml" &&
+        ! grep -q '<image[^>]*>https\?://' "$root/share/metainfo/example.tamsel.Tamsel.metainfo.xml" &&
+        fail "the metainfo lists screenshots without web addresses"
+
+    # Configured with a web folder for the README's pictures, the metainfo
+    # lists both as screenshots and still validates.
+    local sources
+    sources=$(cd "$here/../.." && pwd)
+    cmake -DSOURCE="$sources/packaging/example.tamsel.Tamsel.metainfo.xml" -DOUTPUT="$work/shots.metainfo.xml" \
+        -DSCREENSHOT_BASE_URL=https://pictures.invalid/tamsel/docs -P "$sources/packaging/write_metainfo.cmake" ||
+        fail "write_metainfo.cmake with a base address failed"
+    out=$(appstreamcli validate --no-net "$work/shots.metainfo.xml" 2>&1)
+    status=$?
+    local shots
+    shots=$(grep -c '<image type="source">https://pictures.invalid/tamsel/docs/\(screenshot\|sheet\)\.png</image>' \
+        "$work/shots.metainfo.xml")
+    echo "  with TAMSEL_SCREENSHOT_BASE_URL: $shots screenshots, appstreamcli validate status $status"
+    [ $status -eq 0 ] || fail "appstreamcli validate of the metainfo with screenshots: $out"
+    [ "$shots" = 2 ] || fail "the metainfo with a base address lists $shots screenshots, not 2"
 
     # The MIME type as the desktop will see it: a database built from the
     # installed package file alone.
@@ -141,6 +160,12 @@ check_installed_files() {
         out=$(file -b "$root/share/icons/hicolor/${size}x$size/apps/tamsel.png")
         [[ "$out" == "PNG image data, $size x $size, 8-bit/color RGBA"* ]] || fail "icon ${size}x$size is: $out"
     done
+    if out=$(/usr/bin/python3 "$here/check_icons.py" "$root/share/icons/hicolor" 16 32 48 64 128 256); then
+        echo "$out"
+    else
+        echo "$out" | grep -v '^FAIL' || true
+        fail "the icons' pixels: $(echo "$out" | grep '^FAIL' | sed 's/^FAIL: //' | paste -sd ';' -)"
+    fi
 
     out=$("$root/bin/tamsel" --version 2>&1)
     status=$?

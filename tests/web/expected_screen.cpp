@@ -15,7 +15,6 @@
 #include "app/startup_screen.h"
 #include "blocks/store.h"
 #include "devices/frame.h"
-#include "devices/reset.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
 
@@ -26,9 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: expected_screen OUTPUT.rgb < SESSION\n");
         return 2;
     }
-    devices_reset();
-    script_reset();
-    reset_store();
+    reset_program();
 
     char kind;
     while (std::scanf(" %c", &kind) == 1) {

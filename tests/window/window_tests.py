@@ -34,28 +34,35 @@ import block_file  # noqa: E402
 from window_harness import (BLACK, FAREWELL_TITLE, FRAME, GREY, GRID_DRAWN, LOAD_FILE, PROMPT_AREA,  # noqa: E402
                             QUIT, RED, RED_LEVEL, SAVE_FILE, WHITE, cell, describe_status, grid_checks, run_tests,
                             swatch_fill)
+from private_display import program_env  # noqa: E402
 
 
 # ---- the tests ----------------------------------------------------------------------
 
-# Displays that show nothing: none at all, and SDL's drivers that draw into
-# memory only. Each: what the environment lacks or sets.
+# Stands for a display number that no X server has, found when the test runs.
+UNUSED_DISPLAY = "unused"
+
+# Displays that show nothing: none at all, SDL's drivers that draw into
+# memory only, and one no server answers on. Each: what the environment
+# lacks or sets.
 NO_DISPLAY_CASES = [
     ("no X display", {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": "x11"}),
     ("SDL's dummy driver", {"SDL_VIDEODRIVER": "dummy"}),
     ("SDL's offscreen", {"SDL_VIDEODRIVER": "offscreen"}),
+    ("a DISPLAY with no X server behind it",
+     {"DISPLAY": UNUSED_DISPLAY, "WAYLAND_DISPLAY": None, "XDG_RUNTIME_DIR": None, "SDL_VIDEODRIVER": None}),
 ]
 
 
 def test_no_display(s):
-    """The one-line message, status 1 and nothing on standard error."""
+    """The one-line message, status 1 and the reason as one line on standard error."""
     for what, changes in NO_DISPLAY_CASES:
         env = dict(os.environ)
         for key, value in changes.items():
             if value is None:
                 env.pop(key, None)
             else:
-                env[key] = value
+                env[key] = unused_display() if value == UNUSED_DISPLAY else value
         try:
             run = subprocess.run(s.program, cwd=s.folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                  timeout=10)
@@ -65,7 +72,111 @@ def test_no_display(s):
         s.check(run.returncode == 1, f"{what}: exit status {describe_status(run.returncode)}, expected 1")
         s.check(run.stdout == b"VGA required to run Tamsel\n",
                 f"{what}: stdout is {run.stdout[:200]!r}, expected exactly \"VGA required to run Tamsel\\n\"")
-        s.check(run.stderr == b"", f"{what}: stderr is not empty: {run.stderr[:500]!r}")
+        s.check(re.fullmatch(rb"tamsel: no window could be opened: [^\n]+\n", run.stderr) is not None,
+                f"{what}: stderr is not one line with the reason: {run.stderr[:500]!r}")
+
+
+def unused_display():
+    """An X display with no server behind it: :99, or the next free one."""
+    number = 99
+    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        number += 1
+    return f":{number}"
+
+
+# ---- a start from the desktop: a file refused at start-up shown in a message
+# box when standard error goes nowhere a user reads, only on standard error
+# otherwise
+
+REFUSAL_BOX_TITLE = "Tamsel cannot start"
+# SDL's message box draws with the X server's core fonts; a bare Xvfb has
+# none that it takes.
+CORE_FONTS = "/usr/share/fonts/X11/misc/fonts.dir"
+COPY_HINT = "tamsel-blk copy FILE -o NAME.BLK"
+
+
+def refusal_boxes():
+    """The top-level windows titled "Tamsel cannot start". xwininfo, as
+    xdotool's search cannot match the box: SDL gives its name as UTF8_STRING."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=5).stdout
+    return re.findall(rf'^\s*(0x[0-9a-f]+) "{re.escape(REFUSAL_BOX_TITLE)}":', listing, re.M)
+
+
+def refusal_tools_missing(s):
+    if shutil.which("xwininfo") is None:
+        s.fail("xwininfo is missing (scripts/install-deps.sh installs it)")
+    if not os.path.exists(CORE_FONTS):
+        s.fail("xfonts-base is missing (scripts/install-deps.sh installs it)")
+
+
+# Each: what, the file named on the command line, words standard error must hold.
+REFUSAL_BOX_CASES = [
+    ("a name the editor cannot type", "forest_tiles.blk", ["the editor cannot use this name", COPY_HINT]),
+    ("a missing file", "MISSING.BLK", ["MISSING.BLK: No such file or directory"]),
+]
+
+
+def test_refusal_in_a_message_box(s):
+    """Standard error a file, as from a desktop launcher: the refusal in a
+    box that the program waits on, and on standard error; status 2 once the
+    box is closed."""
+    refusal_tools_missing(s)
+    open(s.path("forest_tiles.blk"), "wb").close()
+    for what, name, words in REFUSAL_BOX_CASES:
+        s.start(s.path(name))
+        boxes = []
+        for _ in range(50):
+            boxes = refusal_boxes()
+            if boxes or not s.running():
+                break
+            time.sleep(0.1)
+        if not boxes:
+            s.check(False, f"{what}: no window titled \"{REFUSAL_BOX_TITLE}\" appeared")
+        else:
+            s.win = boxes[0]
+            g = s.geometry()
+            s.note(f"{what}: box {s.win} ({g['WIDTH']}x{g['HEIGHT']})")
+            s.check(s.running(), f"{what}: the program did not wait for the box to be closed")
+            s.close_request()
+        status = s.wait_for_exit(5)
+        s.check(status == 2, f"{what}: exit status {describe_status(status)} after the box closed, expected 2")
+        s.check(not refusal_boxes(), f"{what}: the box is still there after the program ended")
+        err = s.read("stderr.txt")
+        for word in words:
+            s.check(word.encode() in err, f"{what}: stderr lacks \"{word}\": {err[:300]!r}")
+        out = s.read("stdout.txt")
+        s.check(out == b"", f"{what}: stdout is not empty: {out[:200]!r}")
+
+
+def test_refusal_on_stderr_only(s):
+    """Standard error on a terminal (the user reads it there), or no display
+    to show a box on: the refusal on standard error alone, and the program
+    ends at once with status 2. `script` gives the program a terminal of its
+    own; what it writes there comes out on script's standard output."""
+    refusal_tools_missing(s)
+    refused = s.path("forest_tiles.blk")
+    open(refused, "wb").close()
+    cases = [
+        ("stderr is a terminal", ["script", "-qec", shlex.join([*s.program, refused]), "/dev/null"], {}),
+        ("no display for a box either", [*s.program, refused], {"DISPLAY": unused_display()}),
+    ]
+    for what, command, changes in cases:
+        started = time.monotonic()
+        with open(s.path("stdout.txt"), "wb") as out, open(s.path("stderr.txt"), "wb") as err:
+            s.process = subprocess.Popen(command, cwd=s.folder, env=program_env(changes), stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=err)
+        try:
+            status = s.process.wait(timeout=10)
+            s.note(f"{what}: status {describe_status(status)} in {time.monotonic() - started:.2f} s")
+            s.check(status == 2, f"{what}: exit status {describe_status(status)}, expected 2")
+        except subprocess.TimeoutExpired:
+            s.check(False, f"{what}: still running 10 s later")
+        # Looked for before a program still running is ended, so that the
+        # box it waits on is seen.
+        s.check(not refusal_boxes(), f"{what}: a message box appeared")
+        s.stop()
+        written = s.read("stdout.txt") + s.read("stderr.txt")
+        s.check(COPY_HINT.encode() in written, f"{what}: the refusal was not written: {written[:300]!r}")
 
 
 def test_start_up(s):
@@ -758,7 +869,8 @@ def test_motion_flood(s):
 # Every test, in the order they run; a new test is a function above and its
 # name here.
 ALL_TESTS = [
-    test_no_display, test_start_up, test_paint, test_colour_level, test_save, test_load, test_load_at_start,
+    test_no_display, test_refusal_in_a_message_box, test_refusal_on_stderr_only,
+    test_start_up, test_paint, test_colour_level, test_save, test_load, test_load_at_start,
     test_quit, test_close_request, test_idle_cpu, test_resize_while_painting, test_pointer_leaves_with_button_held,
     test_close_during_prompt, test_keys_hammered_during_save, test_arrow_key_at_quit, test_ctrl_c,
     test_farewell_on_a_terminal, test_farewell_to_a_closed_pipe, test_border_click, test_drag_out_and_back,

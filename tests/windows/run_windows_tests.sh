@@ -298,12 +298,12 @@ stage_installer() {
 
 # ---- 5. without a console ------------------------------------------------------------
 
-# Waits for a visible window titled Tamsel; sets win, win_w, win_h.
+# Waits for a visible window titled TITLE (default Tamsel); sets win, win_w, win_h.
 wait_for_window() {
-    local geometry
+    local geometry title=${1:-Tamsel}
     win=""
     for _ in $(seq 100); do
-        win=$(xdotool search --onlyvisible --name '^Tamsel$' 2>/dev/null | head -n 1)
+        win=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
         if [ -n "$win" ] && geometry=$(xdotool getwindowgeometry --shell "$win" 2>/dev/null); then
             win_w=$(sed -n 's/^WIDTH=//p' <<<"$geometry") win_h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
             return 0
@@ -328,29 +328,30 @@ wait_for_end() {
     return 1
 }
 
-# Each case: a label, the arguments, the exit status. The text goes into a
-# message box (not the editor's 1280 x 960 window); its button takes Return.
+# Each case: a label, the arguments, the exit status, the title. The text
+# goes into a message box (not the editor's 1280 x 960 window); its button
+# takes Return.
 message_box_cases=(
-    "--help        | --help      | 0"
-    "--version     | --version   | 0"
-    "two arguments | one two     | 2"
-    "a missing file| NONE/X.BLK  | 2"
+    "--help        | --help      | 0 | Tamsel"
+    "--version     | --version   | 0 | Tamsel"
+    "two arguments | one two     | 2 | Tamsel cannot start"
+    "a missing file| NONE/X.BLK  | 2 | Tamsel cannot start"
 )
 
 stage_no_console() {
     echo "started without a console, as from Explorer"
-    local line label arguments expected ok=0 folder=$root/no-console
+    local line label arguments expected title ok=0 folder=$root/no-console
     mkdir -p "$folder"
     for line in "${message_box_cases[@]}"; do
-        IFS='|' read -r label arguments expected <<<"$line"
-        label=$(echo $label) expected=$(echo $expected)
+        IFS='|' read -r label arguments expected title <<<"$line"
+        label=$(echo $label) expected=$(echo $expected) title=$(echo $title)
         # shellcheck disable=SC2086
         (cd "$folder" && exec wine "$windows_build/start_without_console.exe" "$windows_build/tamsel.exe" \
             $arguments >stdout.txt 2>stderr.txt) &
         local pid=$!
-        if ! wait_for_window; then
+        if ! wait_for_window "$title"; then
             kill "$pid" 2>/dev/null
-            fail "$label: no message box"
+            fail "$label: no message box titled $title"
             ok=1
             continue
         fi
@@ -365,7 +366,7 @@ stage_no_console() {
             fail "$label: a ${size} window, status $ended_status (expected a message box and $expected)"
             ok=1
         else
-            echo "  $label: a ${size} message box, status $ended_status"
+            echo "  $label: a ${size} message box titled $title, status $ended_status"
         fi
     done
 

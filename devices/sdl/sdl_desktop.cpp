@@ -1,0 +1,62 @@
+// The desktop services beyond the screen, the pointer and the prompt's keys:
+// keys pressed while no prompt waits (the editor's command keys), the
+// clipboard and the window's title.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "devices/sdl/sdl_state.h"
+
+uint8_t sdl_modifiers(Uint16 mod) {
+    uint8_t modifiers = 0;
+    if (mod & KMOD_SHIFT) modifiers |= ModifierShift;
+    if (mod & KMOD_CTRL) modifiers |= ModifierCtrl;
+    return modifiers;
+}
+
+void push_command_key(const SDL_KeyboardEvent& e) {
+    SDL_Keycode sym = e.keysym.sym;
+    int16_t code;
+    if (sym >= SDLK_a && sym <= SDLK_z)
+        code = int16_t('a' + (sym - SDLK_a));
+    else if (sym >= SDLK_0 && sym <= SDLK_9)
+        code = int16_t('0' + (sym - SDLK_0));
+    else if (int16_t scan = pc_scan_code(sym, e.keysym.mod); scan != 0)
+        code = int16_t(CommandKeyExtended + scan);
+    else
+        return;
+    // A poll takes every waiting key at once, so the ring fills only while
+    // the editor is busy; then the newest key is lost.
+    sdl.command_keys.push({code, sdl_modifiers(e.keysym.mod), e.type == SDL_KEYDOWN});
+}
+
+bool command_keys_waiting() { return !sdl.command_keys.empty(); }
+
+bool platform_take_command_key(CommandKey& key) {
+    if (sdl.command_keys.empty()) return false;
+    key = sdl.command_keys.pop();
+    return true;
+}
+
+bool platform_read_clipboard(char* text, size_t size) {
+    if (!sdl.window || !SDL_HasClipboardText()) return false;
+    char* clip = SDL_GetClipboardText();
+    if (!clip) return false;
+    size_t length = std::strlen(clip);
+    bool fits = length > 0 && length < size;
+    if (fits) std::memcpy(text, clip, length + 1);
+    SDL_free(clip);
+    return fits;
+}
+
+void platform_write_clipboard(const char* text) {
+    if (sdl.window) SDL_SetClipboardText(text);
+}
+
+void platform_set_title(const char* title) {
+    std::snprintf(sdl.title, sizeof sdl.title, "%s", title);
+    if (sdl.window) SDL_SetWindowTitle(sdl.window, sdl.title);
+}
+
+void platform_wake_within(int32_t milliseconds) { sdl.wake_within = milliseconds > 0 ? Uint32(milliseconds) : 0; }

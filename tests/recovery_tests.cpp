@@ -1,0 +1,414 @@
+// The recovery copy: written, found only once its editor has ended, read
+// back exactly, declined into declined/ (the newest 20 kept), removed; two
+// editors side by side; a state folder that cannot be used. The other
+// editors are child processes, so that a copy's lock is a real process's
+// and an ended editor is one that has really gone (exited or killed).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "blocks/store.h"
+#include "files/block_image.h"
+#include "files/recovery.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A bank and palette that tell `n` apart from any other.
+void numbered_store(int n, BlockBank& bank, Palette& colours) {
+    for (int b = 0; b < BlocksInBank; ++b)
+        for (int i = 0; i < CellsPerBlock; ++i) bank.blocks[b].cells[i] = int16_t((i + b * 7 + n) % 16);
+    colours = default_palette;
+    colours.entries[1] = {int16_t(n % 64), 2, 3};
+}
+
+bool same_store(const BlockBank& a, const Palette& pa, const BlockBank& b, const Palette& pb) {
+    return std::memcmp(&a, &b, sizeof a) == 0 && std::memcmp(&pa, &pb, sizeof pa) == 0;
+}
+
+// Another editor: a child process that runs `body` (its exit status is what
+// body returns) and, when `stay` is set, then waits until it is killed.
+struct OtherEditor {
+    pid_t pid = -1;
+    int ready = -1; // the child writes a byte here once body has run
+};
+
+OtherEditor start_other_editor(const std::function<int()>& body, bool stay) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_ends[0]);
+        int status = body();
+        char byte = char(status);
+        if (::write(pipe_ends[1], &byte, 1) != 1) _exit(100);
+        if (stay)
+            for (;;) ::pause();
+        _exit(status);
+    }
+    ::close(pipe_ends[1]);
+    OtherEditor other{pid, pipe_ends[0]};
+    return other;
+}
+
+// Waits for the child's body; returns its result.
+int wait_ready(OtherEditor& other) {
+    char byte = 100;
+    if (::read(other.ready, &byte, 1) != 1) return 101;
+    return byte;
+}
+
+// The child's end: killed when it stays, else its exit waited for.
+void finish(OtherEditor& other, bool kill) {
+    if (kill) ::kill(other.pid, SIGKILL);
+    int status;
+    ::waitpid(other.pid, &status, 0);
+    ::close(other.ready);
+}
+
+// An editor that writes copy `n` named `name` and then has ended (without
+// removing its copy, as after a crash).
+void leave_copy_behind(int n, const char* name) {
+    OtherEditor other = start_other_editor(
+        [&] {
+            BlockBank bank;
+            Palette colours;
+            numbered_store(n, bank, colours);
+            if (!start_recovery()) return 1;
+            return write_recovery_copy(bank, colours, name) ? 0 : 2;
+        },
+        false);
+    EXPECT_EQ(wait_ready(other), 0) << "copy " << n;
+    finish(other, false);
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Recovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_STATE_HOME");
+        had_state_home_ = old != nullptr;
+        if (old) old_state_home_ = old;
+        state_ = folder_.path() / "state";
+        work_ = folder_.path() / "work";
+        fs::create_directories(work_);
+        fs::current_path(work_);
+        ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+        recovery_ = state_ / "tamsel" / "recovery";
+    }
+    void TearDown() override {
+        end_recovery();
+        if (had_state_home_)
+            ::setenv("XDG_STATE_HOME", old_state_home_.c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+    TempFolder folder_;
+    fs::path state_, work_, recovery_;
+    bool had_state_home_ = false;
+    std::string old_state_home_;
+};
+
+} // namespace
+
+TEST_F(Recovery, ACopyLeftBehindIsFoundAndReadBackExactly) {
+    leave_copy_behind(5, "FOREST.BLK");
+    ASSERT_TRUE(start_recovery());
+    EXPECT_EQ(fs::path(recovery_folder()), recovery_);
+    RecoveryCopy copy;
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_EQ(std::string(copy.folder), fs::current_path().string());
+    EXPECT_STREQ(copy.name, "FOREST.BLK");
+    EXPECT_GT(copy.process, 0);
+    EXPECT_EQ(fs::file_size(recovery_ / (std::string(copy.id) + ".BLK")), BlockFileSize);
+
+    BlockBank bank, expected_bank;
+    Palette colours, expected_colours;
+    numbered_store(5, expected_bank, expected_colours);
+    ASSERT_TRUE(read_recovery_copy(bank, colours));
+    EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
+
+    ASSERT_TRUE(discard_recovery_copy());
+    for (const auto& name : names_in(recovery_)) EXPECT_EQ(name.find(copy.id), std::string::npos) << name;
+    EXPECT_FALSE(find_recovery_copy(copy));
+}
+
+TEST_F(Recovery, ARunningEditorsCopyIsNotOfferedUntilItsEditorIsKilled) {
+    OtherEditor other = start_other_editor(
+        [] {
+            BlockBank bank;
+            Palette colours;
+            numbered_store(1, bank, colours);
+            return start_recovery() && write_recovery_copy(bank, colours, "") ? 0 : 1;
+        },
+        true);
+    ASSERT_EQ(wait_ready(other), 0);
+    ASSERT_TRUE(start_recovery());
+    RecoveryCopy copy;
+    EXPECT_FALSE(find_recovery_copy(copy)) << "offered while its editor runs";
+    finish(other, true);
+    ASSERT_TRUE(find_recovery_copy(copy)) << "not offered after SIGKILL";
+    EXPECT_EQ(copy.process, long(other.pid));
+    EXPECT_STREQ(copy.name, "");
+}
+
+TEST_F(Recovery, TwoEditorsInOneFolderKeepTwoCopies) {
+    OtherEditor first = start_other_editor(
+        [] {
+            BlockBank bank;
+            Palette colours;
+            numbered_store(1, bank, colours);
+            return start_recovery() && write_recovery_copy(bank, colours, "ONE.BLK") ? 0 : 1;
+        },
+        true);
+    ASSERT_EQ(wait_ready(first), 0);
+    OtherEditor second = start_other_editor(
+        [] {
+            BlockBank bank;
+            Palette colours;
+            numbered_store(2, bank, colours);
+            return start_recovery() && write_recovery_copy(bank, colours, "TWO.BLK") ? 0 : 1;
+        },
+        true);
+    ASSERT_EQ(wait_ready(second), 0);
+    ASSERT_TRUE(start_recovery());
+    RecoveryCopy copy;
+    EXPECT_FALSE(find_recovery_copy(copy));
+    EXPECT_EQ(names_in(recovery_).size(), 3u * 2 + 1) << "two copies, their sidecars and three locks";
+
+    // The older one ends: only it is offered, though the other is newer.
+    finish(first, true);
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_STREQ(copy.name, "ONE.BLK");
+    ASSERT_TRUE(decline_recovery_copy());
+    EXPECT_FALSE(find_recovery_copy(copy));
+    finish(second, true);
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_STREQ(copy.name, "TWO.BLK");
+}
+
+TEST_F(Recovery, TheNewestCopyForThisFolderIsOfferedFirst) {
+    leave_copy_behind(1, "OLD.BLK");
+    leave_copy_behind(2, "NEW.BLK");
+    fs::create_directories(folder_.path() / "elsewhere");
+    fs::current_path(folder_.path() / "elsewhere");
+    leave_copy_behind(3, "OTHER.BLK"); // the newest, but made in another folder
+    fs::current_path(work_);
+
+    ASSERT_TRUE(start_recovery());
+    RecoveryCopy copy;
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_STREQ(copy.name, "NEW.BLK");
+    // Found and held here: another editor starting now does not offer it too.
+    OtherEditor other = start_other_editor(
+        [] {
+            RecoveryCopy seen;
+            if (!start_recovery()) return 1;
+            if (!find_recovery_copy(seen)) return 2;
+            return std::strcmp(seen.name, "OLD.BLK") == 0 ? 0 : 3;
+        },
+        false);
+    EXPECT_EQ(wait_ready(other), 0) << "the other editor saw the held copy, or not the older one";
+    finish(other, false);
+
+    ASSERT_TRUE(decline_recovery_copy());
+    ASSERT_TRUE(find_recovery_copy(copy)) << "the older one waits for the next start";
+    EXPECT_STREQ(copy.name, "OLD.BLK");
+}
+
+TEST_F(Recovery, ADeclinedCopyIsKeptAmongTheNewestTwenty) {
+    for (int n = 0; n < DeclinedCopiesKept + 5; ++n) leave_copy_behind(n, "");
+    ASSERT_TRUE(start_recovery());
+    std::vector<std::string> declined_ids;
+    RecoveryCopy copy;
+    while (find_recovery_copy(copy)) {
+        declined_ids.push_back(copy.id);
+        ASSERT_TRUE(decline_recovery_copy());
+        ASSERT_LT(declined_ids.size(), 30u);
+    }
+    ASSERT_EQ(declined_ids.size(), size_t(DeclinedCopiesKept + 5));
+    // Offered newest first, so the first 20 declined are the newest.
+    std::vector<std::string> expected;
+    for (int i = 0; i < DeclinedCopiesKept; ++i) {
+        expected.push_back(declined_ids[size_t(i)] + ".BLK");
+        expected.push_back(declined_ids[size_t(i)] + ".info");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(recovery_ / "declined"), expected);
+    for (const auto& name : names_in(recovery_))
+        EXPECT_NE(name.substr(name.size() - 4), ".BLK") << name << " left in the recovery folder";
+
+    // A declined copy is a block file as any other.
+    BlockBank bank, expected_bank;
+    Palette colours, expected_colours;
+    numbered_store(DeclinedCopiesKept + 4, expected_bank, expected_colours);
+    std::vector<uint8_t> image = read_bytes((recovery_ / "declined" / (declined_ids[0] + ".BLK")).string());
+    ASSERT_EQ(image.size(), BlockFileSize);
+    decode_block_image(image.data(), image.size(), bank, colours);
+    EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
+}
+
+TEST_F(Recovery, TheOwnCopyIsRewrittenRemovedAndEndsWithTheEditor) {
+    ASSERT_TRUE(start_recovery());
+    BlockBank bank;
+    Palette colours;
+    numbered_store(7, bank, colours);
+    ASSERT_TRUE(write_recovery_copy(bank, colours, "A.BLK"));
+    numbered_store(8, bank, colours);
+    ASSERT_TRUE(write_recovery_copy(bank, colours, "B.BLK"));
+    std::vector<std::string> names = names_in(recovery_);
+    ASSERT_EQ(names.size(), 3u); // ID.BLK, ID.info, ID.lock
+    std::string id = names[0].substr(0, names[0].size() - 4);
+    std::vector<uint8_t> image = read_bytes((recovery_ / (id + ".BLK")).string());
+    BlockBank read_bank;
+    Palette read_colours;
+    decode_block_image(image.data(), image.size(), read_bank, read_colours);
+    EXPECT_TRUE(same_store(read_bank, read_colours, bank, colours));
+    std::vector<uint8_t> sidecar = read_bytes((recovery_ / (id + ".info")).string());
+    std::string text(sidecar.begin(), sidecar.end());
+    EXPECT_NE(text.find("\nname=B.BLK\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nfolder=" + fs::current_path().string() + "\n"), std::string::npos) << text;
+
+    // Removed while running: the lock stays, so nothing is offered anywhere.
+    ASSERT_TRUE(remove_recovery_copy());
+    EXPECT_EQ(names_in(recovery_), std::vector<std::string>{id + ".lock"});
+    ASSERT_TRUE(write_recovery_copy(bank, colours, "B.BLK"));
+    end_recovery();
+    EXPECT_TRUE(names_in(recovery_).empty());
+    EXPECT_FALSE(recovery_running());
+    EXPECT_FALSE(write_recovery_copy(bank, colours, "B.BLK"));
+}
+
+TEST_F(Recovery, AFolderNameWithALineBreakComesBackWhole) {
+    fs::path odd = folder_.path() / "two\nlines 100%";
+    fs::create_directories(odd);
+    fs::current_path(odd);
+    leave_copy_behind(3, "ODD.BLK");
+    ASSERT_TRUE(start_recovery());
+    RecoveryCopy copy;
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_EQ(std::string(copy.folder), fs::current_path().string());
+}
+
+TEST_F(Recovery, WhatIsNotAWholeCopyIsNotOffered) {
+    leave_copy_behind(1, "SHORT.BLK");
+    leave_copy_behind(2, "JUNK.BLK");
+    leave_copy_behind(3, "NOBLK.BLK");
+    // Spoil each one in its own way.
+    for (const auto& name : names_in(recovery_)) {
+        if (name.size() < 5 || name.substr(name.size() - 5) != ".info") continue;
+        std::string id = name.substr(0, name.size() - 5);
+        std::vector<uint8_t> sidecar = read_bytes((recovery_ / name).string());
+        std::string text(sidecar.begin(), sidecar.end());
+        if (text.find("SHORT") != std::string::npos) fs::resize_file(recovery_ / (id + ".BLK"), BlockFileSize - 1);
+        if (text.find("JUNK") != std::string::npos) write_bytes((recovery_ / name).string(), {'x', '\n'});
+        if (text.find("NOBLK") != std::string::npos) fs::remove(recovery_ / (id + ".BLK"));
+    }
+    write_bytes((recovery_ / "stray.info").string(), {'T', '\n'});
+    ASSERT_TRUE(start_recovery());
+    RecoveryCopy copy;
+    EXPECT_FALSE(find_recovery_copy(copy)) << copy.name;
+}
+
+namespace {
+
+// Runs `body` in a child process (a fresh run, so the notice has not been
+// given yet) and returns its exit status.
+int in_fresh_run(const std::function<int()>& body) {
+    OtherEditor other = start_other_editor(body, false);
+    int result = wait_ready(other);
+    finish(other, false);
+    return result;
+}
+
+} // namespace
+
+TEST_F(Recovery, AStateFolderThatCannotBeUsedIsReportedOnce) {
+    write_bytes((folder_.path() / "a file").string(), {'x'});
+    ::setenv("XDG_STATE_HOME", (folder_.path() / "a file").c_str(), 1);
+    EXPECT_EQ(in_fresh_run([] {
+                  if (start_recovery() || recovery_running()) return 1;
+                  const char* notice = take_recovery_notice();
+                  if (!notice || !std::strstr(notice, "no recovery copies") || !std::strstr(notice, "a file")) return 2;
+                  if (take_recovery_notice()) return 3; // once
+                  BlockBank bank{};
+                  if (write_recovery_copy(bank, default_palette, "")) return 4;
+                  RecoveryCopy copy;
+                  if (find_recovery_copy(copy)) return 5;
+                  return take_recovery_notice() ? 6 : 0;
+              }),
+              0);
+
+    // A folder that goes away while the editor runs: the first failed write
+    // says why, and only that one.
+    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    fs::path recovery = recovery_;
+    EXPECT_EQ(in_fresh_run([recovery] {
+                  if (!start_recovery()) return 1;
+                  std::error_code ignored;
+                  fs::remove_all(recovery, ignored);
+                  BlockBank bank{};
+                  if (write_recovery_copy(bank, default_palette, "")) return 2;
+                  const char* notice = take_recovery_notice();
+                  if (!notice || !std::strstr(notice, "cannot write")) return 3;
+                  if (write_recovery_copy(bank, default_palette, "")) return 4;
+                  return take_recovery_notice() ? 5 : 0;
+              }),
+              0);
+
+    // Without XDG_STATE_HOME (or with a relative one) and without HOME.
+    ::setenv("XDG_STATE_HOME", "relative/state", 1);
+    std::string home = (folder_.path() / "home").string();
+    EXPECT_EQ(in_fresh_run([home] {
+                  ::setenv("HOME", home.c_str(), 1);
+                  if (!start_recovery()) return 1;
+                  return std::string(recovery_folder()) == home + "/.local/state/tamsel/recovery" ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(in_fresh_run([] {
+                  ::unsetenv("HOME");
+                  if (start_recovery()) return 1;
+                  const char* notice = take_recovery_notice();
+                  return notice && std::strstr(notice, "HOME") ? 0 : 2;
+              }),
+              0);
+}
+
+TEST_F(Recovery, AReadOnlyStateFolderIsReported) {
+    // Root writes into read-only folders: as root, the editor runs as nobody.
+    bool as_nobody = ::geteuid() == 0;
+    fs::create_directories(recovery_ / "declined");
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    for (fs::path p = recovery_; p != folder_.path().parent_path(); p = p.parent_path()) fs::permissions(p, readable);
+    fs::permissions(recovery_,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::current_path(folder_.path());
+    EXPECT_EQ(in_fresh_run([as_nobody] {
+                  if (as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+                  if (start_recovery()) return 1;
+                  const char* notice = take_recovery_notice();
+                  return notice && std::strstr(notice, "Permission denied") && !take_recovery_notice() ? 0 : 2;
+              }),
+              0);
+    fs::permissions(recovery_, fs::perms::owner_all);
+}
