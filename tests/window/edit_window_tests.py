@@ -162,6 +162,15 @@ class Editor:
         self.session += [f"q {x} {y} {left} {right} {modifiers}", f"q {x} {y} 0 0 {modifiers}",
                          f"q {x} {y} 0 0 0"]
 
+    def quick_click(self, x, y, key, modifiers):
+        """A press with a modifier key held, all four events sent at once:
+        the modifier's release is queued behind the press before the editor
+        takes it."""
+        self.move(x, y)
+        self.xdotool("keydown", key, "mousedown", 1, "mouseup", 1, "keyup", key)
+        time.sleep(0.2)
+        self.session += [f"q {x} {y} 1 0 {modifiers}", f"q {x} {y} 0 0 {modifiers}", f"q {x} {y} 0 0 0"]
+
     def wake(self):
         """A key wakes the waiting editor: a poll (or the help's wait) reads
         the pointer's state again, then takes the key."""
@@ -283,6 +292,10 @@ class Run:
             editor.click(*cell_centre(13, 25), modifiers=CTRL, keys=("ctrl",))
             editor.move(*REST)
             self.same(editor, "replaced", self.expected(editor, "replaced"), "Ctrl press: replace")
+            editor.click(13 * 40 + 20, 390)  # colour 13
+            editor.quick_click(*cell_centre(20, 10), "shift", SHIFT)
+            editor.move(*REST)
+            self.same(editor, "quick", self.expected(editor, "quick"), "a quick Shift press: fill, not paint")
             editor.quit()
         finally:
             editor.stop()
@@ -362,6 +375,13 @@ def start_xvfb(root):
         server.kill()
         raise SystemExit("edit window tests: Xvfb did not start; see " + display_file)
     os.environ["DISPLAY"] = ":" + number.decode()
+    # The server answers a client before the first test's editor needs it.
+    deadline = time.monotonic() + 10
+    while subprocess.run(["xdotool", "getmouselocation"], capture_output=True, timeout=5).returncode != 0:
+        if time.monotonic() > deadline:
+            server.kill()
+            raise SystemExit("edit window tests: Xvfb on " + os.environ["DISPLAY"] + " takes no clients")
+        time.sleep(0.1)
     return server
 
 
