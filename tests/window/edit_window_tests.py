@@ -14,15 +14,16 @@ expected picture) and its path printed. Exits 0 when every test passes.
 """
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import block_file  # noqa: E402
+from private_display import DisplayError, PrivateDisplay, program_env  # noqa: E402
 
 SCREEN_W, SCREEN_H = 640, 480
 PITCH = 10
@@ -70,9 +71,7 @@ class Editor:
         self.session = []
         self.block = block
         self.pointer = None
-        env = dict(os.environ)
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("SDL_VIDEODRIVER", None)
+        env = program_env()
         args = [binary] + ([block] if block else [])
         self.out = open(os.path.join(folder, "stdout.txt"), "wb")
         self.err = open(os.path.join(folder, "stderr.txt"), "wb")
@@ -361,30 +360,6 @@ class Run:
             first.stop()
 
 
-def start_xvfb(root):
-    display_file = os.path.join(root, "display")
-    log = open(os.path.join(root, "xvfb.log"), "wb")
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stdout=log, stderr=log)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        server.kill()
-        raise SystemExit("edit window tests: Xvfb did not start; see " + display_file)
-    os.environ["DISPLAY"] = ":" + number.decode()
-    # The server answers a client before the first test's editor needs it.
-    deadline = time.monotonic() + 10
-    while subprocess.run(["xdotool", "getmouselocation"], capture_output=True, timeout=5).returncode != 0:
-        if time.monotonic() > deadline:
-            server.kill()
-            raise SystemExit("edit window tests: Xvfb on " + os.environ["DISPLAY"] + " takes no clients")
-        time.sleep(0.1)
-    return server
-
-
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
@@ -395,24 +370,29 @@ def main(argv):
             print(f"edit window tests: {tool} is missing (scripts/install-deps.sh installs it)")
             return 1
     root = tempfile.mkdtemp(prefix="tamsel-edit-window.")
-    server = start_xvfb(root)
-    print(f"edit window tests: Xvfb on {os.environ['DISPLAY']}, work folder {root}")
     run = Run(binary, expected_screen, root)
     names = [n[5:] for n in dir(Run) if n.startswith("test_")]
     chosen = argv[3:] or names
     failed = 0
     try:
-        for name in chosen:
-            print(f"{name}:")
-            try:
-                getattr(run, "test_" + name)()
-                print("  ok")
-            except (Failure, subprocess.SubprocessError) as e:
-                print(f"  FAIL: {e}")
-                failed += 1
-    finally:
-        server.send_signal(signal.SIGTERM)
-        server.wait()
+        with PrivateDisplay(root, "edit window tests"):
+            # The server answers a client before the first editor needs it.
+            deadline = time.monotonic() + 10
+            while subprocess.run(["xdotool", "getmouselocation"], capture_output=True, timeout=5).returncode != 0:
+                if time.monotonic() > deadline:
+                    raise DisplayError("edit window tests: the Xvfb takes no clients")
+                time.sleep(0.1)
+            for name in chosen:
+                print(f"{name}:", flush=True)
+                try:
+                    getattr(run, "test_" + name)()
+                    print("  ok", flush=True)
+                except (Failure, subprocess.SubprocessError) as e:
+                    print(f"  FAIL: {e}", flush=True)
+                    failed += 1
+    except DisplayError as e:
+        print(e)
+        return 1
     if failed:
         print(f"edit window tests: {failed} of {len(chosen)} failed; work folder kept: {root}")
         return 1
