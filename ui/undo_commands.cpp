@@ -16,8 +16,8 @@ namespace {
 constexpr const char* TitleStem = "Tamsel";
 
 struct StrokeState {
-    bool open = false;       // the left button went down and has not come up
-    BlockBank start_bank;    // the store when it went down, to tell whether the stroke changed it
+    bool open = false;    // the left button went down and has not come up
+    BlockBank start_bank; // the store when it went down, to tell whether the stroke changed it
     Palette start_palette;
     char title[64] = {}; // the title given to the window last
 };
