@@ -63,11 +63,10 @@ struct State {
 
 State take_state() {
     State s{block_bank, palette, editor.current_block, editor.current_colour, {}};
-    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(surface.pixels);
-    s.pixels.assign(pixels, pixels + sizeof surface.pixels);
     // The display palette after the picture, compared with it.
-    const uint8_t* levels = reinterpret_cast<const uint8_t*>(surface.levels);
-    s.pixels.insert(s.pixels.end(), levels, levels + sizeof surface.levels);
+    s.pixels.resize(sizeof surface.pixels + sizeof surface.levels);
+    std::memcpy(s.pixels.data(), surface.pixels, sizeof surface.pixels);
+    std::memcpy(s.pixels.data() + sizeof surface.pixels, surface.levels, sizeof surface.levels);
     return s;
 }
 
