@@ -26,27 +26,57 @@ StrokeState state;
 
 } // namespace
 
-void show_history_change(const HistoryChange& change, bool redone) {
+// The cells of block b that differ from `before`, drawn in the grid (when
+// b is the block shown) and in its thumbnail, cell by cell: a step of a few
+// cells redraws a few cells.
+static void show_changed_cells(int16_t b, const Block& before, bool in_grid) {
+    const Block& now = block_bank.blocks[b];
+    for (int16_t c = 0; c < BlockSide; ++c)
+        for (int16_t r = 0; r < BlockSide; ++r) {
+            int i = BlockSide * c + r;
+            if (now.cells[i] == before.cells[i]) continue;
+            set_colour(now.cells[i]);
+            if (in_grid) fill_rect(grid_cell(c, r));
+            set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * b + r));
+        }
+}
+
+void show_history_change(const HistoryChange& change, bool redone, const BlockBank* before) {
     if (!change.done) return;
     hide_pointer();
     if (change.palette_changed) {
         for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
         show_colour_levels();
     }
-    for (int16_t b = 0; b < BlocksInBank; ++b)
-        if (change.changed_blocks & (1 << b))
+    int16_t shown = change.shown_block >= 0 ? int16_t(change.shown_block) : editor.current_block;
+    bool same_block = shown == editor.current_block;
+    editor.current_block = shown;
+    for (int16_t b = 0; b < BlocksInBank; ++b) {
+        if (!(change.changed_blocks & (1 << b))) continue;
+        if (before)
+            show_changed_cells(b, before->blocks[b], same_block && b == shown);
+        else
             draw_thumbnail(ThumbnailLeft, int16_t(ThumbnailTop + BlockFramePitch * b), b);
-    if (change.shown_block >= 0) {
-        editor.current_block = int16_t(change.shown_block);
-        show_block(editor.current_block);
     }
+    // Another block to show, or no earlier cells to compare with: the whole
+    // block, its marker and its number.
+    if (!same_block || (!before && change.shown_block >= 0)) show_block(shown);
     if (change.name_changed) show_restored_file_name(redone);
     show_pointer();
 }
 
-void undo_last_step() { show_history_change(undo_step(), false); }
+// The bank before the step is swapped back, to redraw only what it changes.
+static BlockBank bank_before;
 
-void redo_last_step() { show_history_change(redo_step(), true); }
+void undo_last_step() {
+    bank_before = block_bank;
+    show_history_change(undo_step(), false, &bank_before);
+}
+
+void redo_last_step() {
+    bank_before = block_bank;
+    show_history_change(redo_step(), true, &bank_before);
+}
 
 void begin_change() { begin_step(); }
 

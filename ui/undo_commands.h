@@ -4,6 +4,7 @@
 #pragma once
 
 #include "blocks/history.h"
+#include "blocks/store.h"
 
 // Ctrl+Z: the newest step taken back; Ctrl+Y and Ctrl+Shift+Z: put again.
 // Nothing happens when there is no such step.
@@ -13,8 +14,11 @@ void redo_last_step();
 // Redraws what an undo or a redo changed: the display palette and the
 // colour levels when the palette changed, the changed thumbnails, the block
 // the step changed as the shown block, and the FileField when the name came
-// back with a LOAD (or a recovery). The pointer is hidden meanwhile.
-void show_history_change(const HistoryChange& change, bool redone);
+// back with a LOAD (or a recovery). With `before` (the bank before the undo
+// or redo) only the cells that changed are drawn while the shown block stays
+// the same; without it, whole thumbnails and the whole block. The pointer is
+// hidden meanwhile.
+void show_history_change(const HistoryChange& change, bool redone, const BlockBank* before = nullptr);
 
 // For each change outside a stroke (an edit, a level, NEW FILE, LOAD FILE):
 // begin before it, end after it with its kind.

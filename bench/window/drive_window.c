@@ -6,15 +6,16 @@
  * usage:
  *   drive_window wait PID          waits for the window of process PID and
  *                                  its first frame; prints its id and size
- *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS]
+ *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS UNDOS]
  *                                  loads block file NAME (LOAD FILE; "-":
  *                                  none), paints PAINTS cells of block 0 one
  *                                  click each, picks PICKS blocks, drags over
  *                                  the empty block 7 for DRAG_SECONDS at RATE
  *                                  motion events a second, reads the grid
- *                                  back, then quits the editor (QUIT, then
- *                                  Y); every event sent and the read-back go
- *                                  to LOG
+ *                                  back, paints UNDOS cells one click each,
+ *                                  each followed by Ctrl+Z and Ctrl+Y, then
+ *                                  quits the editor (QUIT, then Y); every
+ *                                  event sent and the read-back go to LOG
  *   drive_window quit PID          QUIT, then Y
  *
  * Positions are screen pixels (640 x 480); the window's scale and offset
@@ -224,6 +225,21 @@ static void key(KeySym symbol) {
     sleep_ms(20);
 }
 
+/* Ctrl plus a letter, noted as event kind `kind` at the cell (x, y) it is
+ * expected to redraw, at the moment the letter goes down. */
+static void ctrl_key(KeySym symbol, char kind, int x, int y) {
+    KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L), code = XKeysymToKeycode(dpy, symbol);
+    XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    XFlush(dpy);
+    long long t = now_ns();
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XFlush(dpy);
+    note(kind, x, y, t);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    XFlush(dpy);
+}
+
 /* Clicks a menu button and waits for its prompt, so that the keys typed next
  * reach the prompt rather than a poll, which drops them. */
 static void open_prompt(int x, int y, const char* what) {
@@ -279,6 +295,23 @@ static void pick_blocks(int count, double gap_ms) {
     for (int i = 0; i < count; ++i) {
         int block = (i + 1) % BlockCount;
         click(ThumbnailX, ThumbnailTop + BlockPitch * block + 15, gap_ms);
+    }
+}
+
+/* Each of `count` cells painted with one click, then taken back with Ctrl+Z
+ * and put again with Ctrl+Y, `gap_ms` * 4 apart. */
+static void undo_cells(int count, double gap_ms) {
+    for (int i = 0; i < count; ++i) {
+        int c = i % GridCells, r = i / GridCells % GridCells;
+        int x = GridPitch * c + GridPitch / 2, y = GridPitch * r + GridPitch / 2;
+        phase = "setup";
+        click(x, y, gap_ms);
+        sleep_ms(gap_ms * 3);
+        phase = "undo";
+        ctrl_key(XK_z, 'z', x, y);
+        sleep_ms(gap_ms * 4);
+        ctrl_key(XK_y, 'y', x, y);
+        sleep_ms(gap_ms * 4);
     }
 }
 
@@ -406,6 +439,7 @@ int main(int argc, char** argv) {
     double drag_seconds = argc > 7 ? atof(argv[7]) : 3;
     double rate = argc > 8 ? atof(argv[8]) : 1000;
     double gap_ms = argc > 9 ? atof(argv[9]) : 5;
+    int undos = argc > 10 ? atoi(argv[10]) : 0;
     log_file = fopen(argv[3], "w");
     if (!log_file) die("cannot write %s", argv[3]);
     fprintf(log_file, "window %d %d scale %d offset %d %d at %d %d\n", win_w, win_h, scale, off_x, off_y, root_x,
@@ -426,6 +460,9 @@ int main(int argc, char** argv) {
     int path_length = drag(drag_seconds, rate);
     sleep_ms(200);
     int grid_ok = check_grid(path_length);
+    phase = "setup";
+    click(SwatchWidth * PaintColour + SwatchWidth / 2, SwatchY, gap_ms);
+    undo_cells(undos, gap_ms);
     fflush(log_file);
     quit_editor();
     fclose(log_file);

@@ -1,15 +1,16 @@
 #!/bin/bash
 # The window benchmarks: starts a private Xvfb server and measures the real
-# window on it (window_bench.py: input to screen, a fast drag, idle CPU,
+# window on it (window_bench.py: input to screen, a fast drag, undo and redo, the
+# recovery copy off and on, idle CPU,
 # start-up against a bare SDL window).
 #
-# usage: run_window_bench.sh BUILD_DIR [input] [idle] [startup]
+# usage: run_window_bench.sh BUILD_DIR [input] [recovery] [idle] [startup]
 # BUILD_DIR holds tamsel, tamsel_timed, bare_window and drive_window.
 # The work folder (logs of each run) is kept when a run fails.
 set -u
 
 if [ $# -lt 1 ]; then
-    echo "usage: $0 BUILD_DIR [input] [idle] [startup]" >&2
+    echo "usage: $0 BUILD_DIR [input] [recovery] [idle] [startup]" >&2
     exit 2
 fi
 build=$(realpath "$1")

@@ -39,7 +39,18 @@ struct PresentRecord {
     int32_t pixels;       // window pixels in them
 };
 
+// A command key: queued for the editor, taken by it, the present after.
+struct KeyRecord {
+    int64_t taken_ns, given_ns, shown_ns;
+    uint32_t present;
+    int16_t code;
+    bool pressed;
+};
+constexpr uint32_t KeyCapacity = 1 << 12;
+
 SampleRecord samples[SampleCapacity];
+KeyRecord keys[KeyCapacity];
+uint64_t keys_queued = 0, keys_given = 0, keys_shown = 0;
 PresentRecord presents[PresentCapacity];
 uint64_t samples_queued = 0; // every sample so far, noted or not
 uint64_t samples_given = 0;
@@ -98,6 +109,16 @@ void timing_sample_given() {
     if (i < SampleCapacity) samples[i].given_ns = now_ns();
 }
 
+void timing_key_queued(int16_t code, bool pressed) {
+    uint64_t i = keys_queued++;
+    if (i < KeyCapacity) keys[i] = KeyRecord{now_ns(), 0, 0, 0, code, pressed};
+}
+
+void timing_key_given() {
+    uint64_t i = keys_given++;
+    if (i < KeyCapacity) keys[i].given_ns = now_ns();
+}
+
 void timing_present_started() {
     if (presents_started < PresentCapacity) {
         presents[presents_started].start_ns = now_ns();
@@ -130,6 +151,11 @@ bool timing_present_ended(PixelRect area) {
         samples[i].present = uint32_t(number);
     }
     samples_shown = samples_given;
+    for (uint64_t i = keys_shown; i < keys_given && i < KeyCapacity; ++i) {
+        keys[i].shown_ns = end;
+        keys[i].present = uint32_t(number);
+    }
+    keys_shown = keys_given;
     if (!drawn(area) || stages[int(TimingStage::FirstFrame)] != 0) return false;
     stages[int(TimingStage::FirstFrame)] = end;
     return exit_after_first_frame;
@@ -157,6 +183,14 @@ void timing_write_log() {
                      s.kind, s.x, s.y, s.left ? 1 : 0, unsigned(s.queued), unsigned(s.sdl_queued), unsigned(s.sdl_ms),
                      static_cast<long long>(s.taken_ns), static_cast<long long>(s.given_ns),
                      static_cast<long long>(s.shown_ns), unsigned(s.present));
+    }
+    uint64_t keys_noted = keys_queued < KeyCapacity ? keys_queued : KeyCapacity;
+    std::fprintf(f, "# key index code pressed taken given shown present\n");
+    for (uint64_t i = 0; i < keys_noted; ++i) {
+        const KeyRecord& k = keys[i];
+        std::fprintf(f, "key %llu %d %d %lld %lld %lld %u\n", static_cast<unsigned long long>(i), int(k.code),
+                     k.pressed ? 1 : 0, static_cast<long long>(k.taken_ns), static_cast<long long>(k.given_ns),
+                     static_cast<long long>(k.shown_ns), unsigned(k.present));
     }
     uint64_t presents_noted = presents_started < PresentCapacity ? presents_started : PresentCapacity;
     std::fprintf(f, "presents %llu noted %llu\n", static_cast<unsigned long long>(presents_started),

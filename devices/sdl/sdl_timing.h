@@ -28,6 +28,9 @@ void timing_event_taken();
 void timing_sample_queued(const SDL_Event& e, PointerSample sample, int queued);
 // A poll was given the oldest waiting sample.
 void timing_sample_given();
+// A command key (its code) was queued for the editor, and the editor took it.
+void timing_key_queued(int16_t code, bool pressed);
+void timing_key_given();
 void timing_present_started();
 // The present has converted the changed pixels into the window's framebuffer.
 void timing_present_converted();
@@ -45,6 +48,8 @@ inline void timing_stage(TimingStage) {}
 inline void timing_event_taken() {}
 inline void timing_sample_queued(const SDL_Event&, PointerSample, int) {}
 inline void timing_sample_given() {}
+inline void timing_key_queued(int16_t, bool) {}
+inline void timing_key_given() {}
 inline void timing_present_started() {}
 inline void timing_present_converted() {}
 inline void timing_present_pushed(int, int) {}
