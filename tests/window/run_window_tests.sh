@@ -47,6 +47,8 @@ for file in "$binary" "$close_tool" "$flood_tool"; do
 done
 
 root=$(mktemp -d /tmp/tamsel-window.XXXXXX)
+# The editors' recovery copies go to a state folder of this run, never the user's.
+export XDG_STATE_HOME="$root/state"
 xvfb_pid=""
 prog_pid=""
 failures=0
@@ -134,7 +136,8 @@ layout_for() {
     oy=$(((height - 480 * scale) / 2))
 }
 
-# The program's visible window named Tamsel that can hold the screen (SDL may
+# The program's visible window titled Tamsel (with the file's name and the
+# unsaved mark, when there are such) that can hold the screen (SDL may
 # replace its first window while it sets up).
 # 1 while the program runs under another process (prog_pid is not its own):
 # its window is then found by its title alone.
@@ -148,7 +151,7 @@ find_window() {
             fail "the program ended before its window appeared; stdout: $(head -c 300 "$dir/stdout.txt"); stderr: $(head -c 300 "$dir/stderr.txt")"
             return 1
         fi
-        candidates=$(timeout 5 xdotool search --onlyvisible "${owner[@]}" --name '^Tamsel$' 2>/dev/null)
+        candidates=$(timeout 5 xdotool search --onlyvisible "${owner[@]}" --name '^[*]?Tamsel( - .*)?$' 2>/dev/null)
         for w in $candidates; do
             win=$w
             if measure_window && [ "$width" -ge 640 ] && [ "$height" -ge 480 ]; then
@@ -636,7 +639,7 @@ test_resize_while_painting() {
             # window should stay as it is. Give a manager time to act.
             timeout 5 xdotool windowminimize "$win" || { fail "xdotool windowminimize failed"; return 1; }
             sleep 0.3
-            if timeout 5 xdotool search --onlyvisible --pid "$prog_pid" --name '^Tamsel$' | grep -qx "$win"; then
+            if timeout 5 xdotool search --onlyvisible --pid "$prog_pid" --name '^[*]?Tamsel( - .*)?$' | grep -qx "$win"; then
                 echo "  windowminimize without a window manager: the window stays mapped"
             else
                 echo "  windowminimize unmapped the window; mapping it again"
