@@ -79,10 +79,12 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
+	./tests/window/undo_window_tests.py $(ASAN_BUILD)/tamsel
 
 window-tests: build
 	./tests/window/run_window_tests.sh $(BUILD)/tamsel
 	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
+	./tests/window/undo_window_tests.py $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)

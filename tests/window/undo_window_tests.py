@@ -263,9 +263,9 @@ def test_sigterm_writes_the_copy(run):
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         shutil.rmtree(run.state, ignore_errors=True)
         editor = run.start()
+        # The first change is written at once; the second comes well within
+        # the gap before the next write, so only the signal brings it in.
         editor.paint(RED, [(4, 4)])
-        time.sleep(0.3)
-        # Within the gap between two writes: only the signal brings this one in.
         editor.paint(GREEN, [(6, 6)])
         os.kill(editor.process.pid, number)
         status = editor.wait_exit()
