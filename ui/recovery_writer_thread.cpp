@@ -38,7 +38,8 @@ struct Writer {
     bool stop = false;   // write what is left, then end
     bool ended = false;  // the writer thread has ended
     Clock::time_point last_write{};
-    std::once_flag joined; // the quit and a signal may both stop the writer
+    std::mutex joining; // the quit and a signal may both stop the writer
+    bool signals_taken = false;
     int64_t last_write_ns = 0;
 };
 
@@ -106,9 +107,8 @@ void stop_writer() {
         state.stop = true;
     }
     state.news.notify_all();
-    std::call_once(state.joined, [] {
-        if (state.writer.joinable()) state.writer.join();
-    });
+    std::lock_guard<std::mutex> one_at_a_time(state.joining);
+    if (state.writer.joinable()) state.writer.join();
 }
 
 void signal_loop() {
@@ -142,8 +142,11 @@ void start_recovery_writer() {
     state.stop = state.ended = state.urgent = false;
     state.writer = std::thread(write_loop);
     // The signal thread lives until the process ends; it is never joined.
-    state.signals = std::thread(signal_loop);
-    state.signals.detach();
+    if (!state.signals_taken) {
+        state.signals_taken = true;
+        state.signals = std::thread(signal_loop);
+        state.signals.detach();
+    }
 }
 
 void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep) {
