@@ -21,7 +21,9 @@ FUZZ_SECONDS ?= 300
 SHORT_FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
-# The web page (index.html, tamsel.js, tamsel.wasm) and Emscripten's build tree.
+# The web page (index.html, tamsel.js, tamsel.wasm, tamsel.html with the
+# program inside, the app's manifest, service worker and icons) and
+# Emscripten's build tree.
 WEB_BUILD  ?= build-web
 WASM_BUILD ?= build-wasm
 # Emscripten's optimizer needs Debian's JavaScript modules (acorn) even when
@@ -78,13 +80,15 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
-	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
-	./tests/window/undo_window_tests.py $(ASAN_BUILD)/tamsel
+	/usr/bin/python3 tests/window/window_tests.py --program $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
+	/usr/bin/python3 tests/window/undo_window_tests.py $(ASAN_BUILD)/tamsel
 
 window-tests: build
-	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
 	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
-	./tests/window/undo_window_tests.py $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/undo_window_tests.py $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
@@ -106,10 +110,13 @@ $(WASM_BUILD)/CMakeCache.txt: | deps-web
 	emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DTAMSEL_FONT_SOURCE=$(abspath $(BUILD))/generated/font_data.cpp -DTAMSEL_WEB_SITE=$(abspath $(WEB_BUILD))
 
+# The page's app icons are the desktop's, drawn by the host build.
 web: deps-web configure
-	cmake --build $(BUILD) -j $(JOBS) --target font_source
+	cmake --build $(BUILD) -j $(JOBS) --target font_source tamsel_icons
 	$(MAKE) --no-print-directory $(WASM_BUILD)/CMakeCache.txt
 	cmake --build $(WASM_BUILD) -j $(JOBS)
+	cp $(BUILD)/packaging/icons/128x128/apps/tamsel.png $(WEB_BUILD)/icon-128.png
+	cp $(BUILD)/packaging/icons/256x256/apps/tamsel.png $(WEB_BUILD)/icon-256.png
 
 serve: web
 	/usr/bin/python3 scripts/serve-web.py $(WEB_BUILD)
@@ -140,14 +147,14 @@ test: check-rooms format-check unit-tests window-tests package-tests sanitizer-t
 bench: build web
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-web: web
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-window: build
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 
 screenshot: build
 	./$(BUILD)/make_screenshot docs/screenshot.png

@@ -30,7 +30,6 @@ struct TextCell {
 
 // The rectangle of changed pixels is a PixelRect (devices/display.h); the
 // web backend still calls it by this name.
-using DirtyRect = PixelRect;
 
 struct Surface {
     DisplayMode mode;                               // what the display shows now

@@ -16,77 +16,12 @@
 
 WebState web;
 
-// Canvas pixels as the 2D context takes them: the bytes red, green, blue,
-// alpha, which a little-endian word holds as 0xAABBGGRR. Big enough for the
-// graphics screen and the text screen.
-static uint32_t canvas_pixels[ScreenHeight][ScreenWidth];
-
-// Takes the page's canvas with a 2D context as the display, its picture a
-// view of canvas_pixels. Returns 0 when the page has none.
-// clang-format off
-EM_JS(int, page_open_canvas, (void* pixels), {
-    var canvas = Module.canvas;
-    var context = canvas && canvas.getContext && canvas.getContext("2d", {alpha: false});
-    if (!context) return 0;
-    var device = Module.device = Module.device || {};
-    device.canvas = canvas;
-    device.context = context;
-    device.pixels = pixels;
-    device.image = null;
-    device.presents = 0;
-    device.pushedPixels = 0;
-    return 1;
-});
-// clang-format on
-
-// The canvas becomes width x height pixels; the page lays it out again.
-// clang-format off
-EM_JS(void, page_size_canvas, (int width, int height), {
-    var canvas = Module.device.canvas;
-    canvas.width = width;
-    canvas.height = height;
-    if (Module.onScreenSize) Module.onScreenSize(width, height);
-});
-// clang-format on
-
-// Pushes `count` rectangles (inclusive int16 corners x1, y1, x2, y2) of the
-// picture into the canvas.
-// clang-format off
-EM_JS(void, page_put_rects, (const int16_t* rects, int count), {
-    var device = Module.device;
-    var canvas = device.canvas;
-    if (!device.image || device.image.data.buffer !== HEAPU8.buffer ||
-        device.image.width !== canvas.width || device.image.height !== canvas.height) {
-        var bytes = new Uint8ClampedArray(HEAPU8.buffer, device.pixels, canvas.width * canvas.height * 4);
-        device.image = new ImageData(bytes, canvas.width, canvas.height);
-    }
-    var at = rects >> 1;
-    for (var i = 0; i < count; ++i, at += 4) {
-        var x1 = HEAP16[at], y1 = HEAP16[at + 1], x2 = HEAP16[at + 2], y2 = HEAP16[at + 3];
-        device.context.putImageData(device.image, 0, 0, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
-        device.pushedPixels += (x2 - x1 + 1) * (y2 - y1 + 1);
-    }
-    device.presents += 1;
-    if (device.firstFrame === undefined) device.firstFrame = performance.now();
-});
-// clang-format on
-
-// clang-format off
-EM_JS(void, page_show_pointer, (int shown), {
-    Module.device.canvas.style.cursor = shown ? "default" : "none";
-});
-// clang-format on
-
-// The program has ended: the page stops asking before it is left and offers
-// a new start.
-// clang-format off
-EM_JS(void, page_program_ended, (int status), {
-    var device = Module.device = Module.device || {};
-    device.ended = true;
-    if (device.canvas) device.canvas.style.cursor = "default";
-    if (Module.onProgramEnd) Module.onProgramEnd(status);
-});
-// clang-format on
+// The page's side is web_display.js.
+EM_JS(int, page_open_canvas, (void* pixels), { return Module.display.open(pixels) ? 1 : 0; });
+EM_JS(void, page_size_canvas, (int width, int height), { Module.display.size(width, height); });
+EM_JS(void, page_put_rects, (const int16_t* rects, int count), { Module.display.putRects(rects, count); });
+EM_JS(void, page_show_pointer, (int shown), { Module.display.showPointer(shown); });
+EM_JS(void, page_program_ended, (int status), { Module.display.ended(status); });
 
 // An XRGB pixel of frame.h as a canvas pixel.
 static uint32_t canvas_colour(uint32_t xrgb) {
@@ -96,7 +31,7 @@ static uint32_t canvas_colour(uint32_t xrgb) {
 bool platform_open_display() {
     if (web.open_tried) return web.opened;
     web.open_tried = true;
-    web.opened = page_open_canvas(canvas_pixels) != 0;
+    web.opened = page_open_canvas(web.canvas_pixels) != 0;
     if (web.opened) {
         page_size_canvas(ScreenWidth, ScreenHeight);
         start_page_input();
@@ -112,10 +47,10 @@ const char* platform_display_error() {
 // The page has no command line, so there is nothing to refuse.
 void platform_show_message(const char*, const char*) {}
 
-static void convert_area(const uint32_t colours[PaletteSize], DirtyRect r) {
+static void convert_area(const uint32_t colours[PaletteSize], PixelRect r) {
     for (int y = r.y1; y <= r.y2; ++y) {
         const uint8_t* row = surface.pixels[y];
-        uint32_t* out = canvas_pixels[y];
+        uint32_t* out = web.canvas_pixels[y];
         for (int x = r.x1; x <= r.x2; ++x) out[x] = colours[row[x] & 15];
     }
 }
@@ -130,8 +65,8 @@ void platform_present() {
     if (surface.mode != DisplayMode::Graphics) return;
 
     bool full = web.repaint_all || surface.palette_changed;
-    DirtyRect area = area_to_present(full);
-    DirtyRect changed[MaxChangedRects];
+    PixelRect area = area_to_present(full);
+    PixelRect changed[MaxChangedRects];
     int count = 0;
     if (full)
         changed[count++] = area;
@@ -153,15 +88,15 @@ void platform_present() {
 void platform_pointer_visible(bool visible) { web.pointer_wanted = visible; }
 
 // The text screen into the canvas, resized to 640 x 400. Its rows are as
-// wide as the picture's, so it fits canvas_pixels as they stand.
+// wide as the picture's, so it fits web.canvas_pixels as they stand.
 static_assert(TextScreenWidth == ScreenWidth && TextScreenHeight <= ScreenHeight);
 static void show_text_screen() {
     page_size_canvas(TextScreenWidth, TextScreenHeight);
-    FrameTarget target = {&canvas_pixels[0][0], ScreenWidth, TextScreenWidth, TextScreenHeight, 1, 0, 0};
+    FrameTarget target = {&web.canvas_pixels[0][0], ScreenWidth, TextScreenWidth, TextScreenHeight, 1, 0, 0};
     frame_convert_text(surface, target);
     for (int y = 0; y < TextScreenHeight; ++y)
-        for (int x = 0; x < TextScreenWidth; ++x) canvas_pixels[y][x] = canvas_colour(canvas_pixels[y][x]);
-    DirtyRect whole = {0, 0, TextScreenWidth - 1, TextScreenHeight - 1};
+        for (int x = 0; x < TextScreenWidth; ++x) web.canvas_pixels[y][x] = canvas_colour(web.canvas_pixels[y][x]);
+    PixelRect whole = {0, 0, TextScreenWidth - 1, TextScreenHeight - 1};
     page_put_rects(&whole.x1, 1);
 }
 

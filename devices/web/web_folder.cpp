@@ -1,8 +1,8 @@
-// Saved files that outlive the page. The editor's current folder is an
-// IDBFS mount (web_folder.js): its files live in memory and reach the
-// browser's IndexedDB only when the mount is synced. The file code makes a
+// Saved files that outlive the page. The editor's current folder
+// (web_folder.js) lives in memory; its files reach the browser's IndexedDB
+// only when the page stores them. The file code makes a
 // save durable the POSIX way, with fsync on the file and on its folder;
-// here fsync is that sync, so a save is in IndexedDB before the editor says
+// here fsync is that store, so a save is in IndexedDB before the editor says
 // it is saved, whatever the order of its steps. A sync that fails makes
 // fsync fail, and the save with it.
 //
@@ -13,16 +13,20 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-// Writes every change of the folder through to IndexedDB; 1 once it is
-// there, 0 when the browser refused.
-// clang-format off
-EM_ASYNC_JS(int, page_persist_folder, (), {
-    return await Module.folder.persist();
-});
-// clang-format on
+#include "files/block_image.h"
 
-extern "C" int fsync(int) {
-    if (page_persist_folder()) return 0;
+// Writes this tab's changes of the folder through to IndexedDB, the file
+// open as `fd` always; 1 once they are there, 0 when the browser refused.
+EM_ASYNC_JS(int, page_persist_folder, (int fd), {
+    const stream = FS.getStream(fd);
+    return (await Module.folder.persist(stream ? stream.path : null)) ? 1 : 0;
+});
+
+// The page's Add compares a file's size with a block file's.
+EM_JS(void, page_know_block_file_size, (int bytes), { Module.blockFileBytes = bytes; });
+
+extern "C" int fsync(int fd) {
+    if (page_persist_folder(fd)) return 0;
     errno = EIO;
     return -1;
 }
@@ -32,4 +36,8 @@ extern "C" int fdatasync(int fd) { return fsync(fd); }
 // Emscripten's C library starts with a umask of 0777, so that a file created
 // with the usual 0666 would get no permission bits and could not be read
 // again. A process normally starts with 022; so does this one.
-__attribute__((constructor)) static void set_usual_umask() { umask(022); }
+// The page learns the block file's size at the same time.
+__attribute__((constructor)) static void start_folder() {
+    umask(022);
+    page_know_block_file_size(int(BlockFileSize));
+}

@@ -1,62 +1,184 @@
-// The editor's current folder in the browser's own storage: an IDBFS mount,
-// filled from IndexedDB before the program starts and written back to it by
-// persist() (the program's fsync, and the page's Add). Runs inside tamsel.js,
-// before the program; the page reaches it as Module.folder.
-Module.folder = (function () {
-  var path = "/tamsel";
-  // Syncs run one after the other: each writes back whatever changed
-  // before it started.
-  var queue = Promise.resolve(true);
+// The editor's current folder in the browser's own storage. The folder
+// /tamsel lives in memory (where the program reads and writes it) and in
+// IndexedDB (the database "/tamsel", store FILE_DATA, one record per path,
+// as Emscripten's IDBFS keeps it). The page may be open in several tabs at
+// once, each with its own copy in memory, so the two are kept apart file by
+// file, never by writing one whole folder over the other:
+// - persist() stores the files this tab wrote since it last looked, and
+//   removes from storage only the files this tab removed;
+// - refresh() brings in the files other tabs stored or removed since.
+// Each tab tells the others through a BroadcastChannel when it has stored
+// something; the program refreshes before a prompt's Enter, so LOAD FILE
+// reads what is stored now. Runs inside tamsel.js, before the program; the
+// page reaches it as Module.folder.
+Module.folder = (() => {
+  const path = "/tamsel";
+  const storeName = "FILE_DATA";
+  // Each file's modification time as last stored or read, by full path:
+  // what this tab knows to be in storage.
+  const known = new Map();
+  // Stores and refreshes run one after the other.
+  let queue = Promise.resolve(true);
+  const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel("tamsel-folder") : null;
 
-  function sync(populate) {
-    return new Promise(function (resolve) {
-      FS.syncfs(populate, function (error) { resolve(!error); });
-    });
-  }
-
-  function changed() {
+  const changed = () => {
     if (Module.onFolderChange) Module.onFolderChange();
-  }
+  };
+
+  const database = () =>
+    new Promise((resolve, reject) => IDBFS.getDB(path, (error, db) => (error ? reject(error) : resolve(db))));
+
+  const request = (r) =>
+    new Promise((resolve, reject) => {
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = (e) => {
+        e.preventDefault();
+        reject(r.error);
+      };
+    });
+
+  const done = (transaction) =>
+    new Promise((resolve, reject) => {
+      transaction.oncomplete = () => resolve(true);
+      transaction.onabort = transaction.onerror = () => reject(transaction.error);
+    });
+
+  // The files in memory: full path -> modification time (ms).
+  const localFiles = () => {
+    const files = new Map();
+    for (const name of FS.readdir(path)) {
+      const full = path + "/" + name;
+      const info = FS.stat(full);
+      if (FS.isFile(info.mode)) files.set(full, info.mtime.getTime());
+    }
+    return files;
+  };
 
   // Storage that the browser may clear when it runs short of space, unless
   // the page asks to keep it. Asked once, at the first file written: then
   // the user has just done something that wants keeping (some browsers ask
   // the user).
-  var keepAsked = false;
-  function askToKeep() {
+  let keepAsked = false;
+  const askToKeep = () => {
     if (keepAsked || !navigator.storage || !navigator.storage.persist) return;
     keepAsked = true;
-    navigator.storage.persist().catch(function () {});
-  }
+    navigator.storage.persist().catch(() => {});
+  };
+
+  // This tab's changes into storage: the files written here since they were
+  // last stored or read (and `force`, a file just synced), and the removal
+  // of the files removed here. A file another tab stored is never touched.
+  const store = async (force) => {
+    const local = localFiles();
+    const db = await database();
+    const transaction = db.transaction([storeName], "readwrite");
+    const files = transaction.objectStore(storeName);
+    const stored = new Map();
+    // (No destructuring here: Emscripten's minifier mangles it.)
+    for (const full of local.keys()) {
+      const time = local.get(full);
+      if (known.get(full) === time && full !== force) continue;
+      const info = FS.stat(full);
+      files.put({timestamp: info.mtime, mode: info.mode, contents: FS.readFile(full)}, full);
+      stored.set(full, time);
+    }
+    const removed = [...known.keys()].filter((full) => !local.has(full));
+    for (const full of removed) files.delete(full);
+    await done(transaction);
+    for (const full of stored.keys()) known.set(full, stored.get(full));
+    for (const full of removed) known.delete(full);
+    return stored.size + removed.length > 0;
+  };
+
+  // Other tabs' changes into memory: files stored with another time than
+  // this tab knows are read in; files this tab knew that are no longer
+  // stored (another tab removed them) are removed here, unless this tab has
+  // written them since. Files of this tab not yet stored are left alone.
+  const load = async () => {
+    const db = await database();
+    const transaction = db.transaction([storeName], "readonly");
+    const files = transaction.objectStore(storeName);
+    const keys = await request(files.getAllKeys());
+    const local = localFiles();
+    let any = false;
+    const prefix = path + "/";
+    const present = new Set();
+    for (const full of keys) {
+      if (!full.startsWith(prefix) || full.indexOf("/", prefix.length) >= 0) continue;
+      present.add(full);
+      const entry = await request(files.get(full));
+      if (!entry || !entry.contents || !FS.isFile(entry.mode)) continue;
+      const time = entry.timestamp.getTime();
+      if (known.get(full) === time) continue;
+      FS.writeFile(full, entry.contents);
+      FS.utime(full, time, time);
+      known.set(full, time);
+      any = true;
+    }
+    for (const full of [...known.keys()]) {
+      if (present.has(full)) continue;
+      if (local.get(full) === known.get(full)) {
+        FS.unlink(full);
+        any = true;
+      }
+      known.delete(full);
+    }
+    return any;
+  };
+
+  const enqueue = (work) => {
+    queue = queue.then(work).catch((error) => {
+      console.warn("The folder in IndexedDB: " + error);
+      return false;
+    });
+    return queue;
+  };
+
+  const persist = (force) =>
+    enqueue(async () => {
+      const any = await store(force);
+      if (any && channel) channel.postMessage("stored");
+      changed();
+      askToKeep();
+      return true;
+    });
+
+  const refresh = () =>
+    enqueue(async () => {
+      if (await load()) changed();
+      return true;
+    });
+
+  if (channel) channel.onmessage = refresh;
 
   return {
-    path: path,
+    path,
     // False when the files could not be read from IndexedDB at start.
     loaded: true,
+    persist,
+    refresh,
 
-    // Writes every change of the folder through to IndexedDB; resolves true
-    // once it is there.
-    persist: function () {
-      queue = queue.then(function () { return sync(false); }).then(function (done) {
-        changed();
-        if (done) askToKeep();
-        return done;
-      });
-      return queue;
-    },
+    // The first read, before the program starts.
+    open: () =>
+      enqueue(async () => {
+        await load();
+        return true;
+      }).then((ok) => {
+        if (!ok) Module.folder.loaded = false;
+      }),
 
     // The block files (names ending in .BLK) as {name, size}, by name.
-    list: function () {
-      var files = [];
-      FS.readdir(path).forEach(function (name) {
-        if (!/\.BLK$/i.test(name)) return;
-        var info = FS.stat(path + "/" + name);
-        if (FS.isFile(info.mode)) files.push({name: name, size: info.size});
-      });
-      return files.sort(function (a, b) { return a.name < b.name ? -1 : a.name > b.name ? 1 : 0; });
+    list: () => {
+      const files = [];
+      for (const name of FS.readdir(path)) {
+        if (!/\.BLK$/i.test(name)) continue;
+        const info = FS.stat(path + "/" + name);
+        if (FS.isFile(info.mode)) files.push({name, size: info.size});
+      }
+      return files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     },
 
-    exists: function (name) {
+    exists: (name) => {
       try {
         return FS.isFile(FS.stat(path + "/" + name).mode);
       } catch (error) {
@@ -64,35 +186,42 @@ Module.folder = (function () {
       }
     },
 
-    read: function (name) {
-      return FS.readFile(path + "/" + name);
-    },
+    read: (name) => FS.readFile(path + "/" + name),
 
     // Copies `bytes` in as `name` (written beside it first, then renamed, so
-    // that an earlier file of that name is never half replaced) and makes
-    // it durable; resolves true once it is in IndexedDB.
-    add: function (name, bytes) {
-      var temporary = path + "/." + name + ".adding";
+    // that an earlier file of that name is never half replaced) and stores
+    // it; resolves true once it is in IndexedDB.
+    add: (name, bytes) => {
+      const temporary = path + "/." + name + ".adding";
       try {
         FS.writeFile(temporary, bytes);
         FS.rename(temporary, path + "/" + name);
       } catch (error) {
-        try { FS.unlink(temporary); } catch (ignored) {}
+        try {
+          FS.unlink(temporary);
+        } catch (ignored) {}
         return Promise.resolve(false);
       }
-      return this.persist();
+      return persist();
+    },
+
+    // Removes `name` from this tab and from storage; resolves true once it
+    // is gone from IndexedDB.
+    remove: (name) => {
+      try {
+        FS.unlink(path + "/" + name);
+      } catch (error) {
+        return Promise.resolve(false);
+      }
+      return persist();
     },
   };
 })();
 
-Module.preRun = [].concat(Module.preRun || [], function () {
-  var folder = Module.folder;
+Module.preRun = [].concat(Module.preRun || [], () => {
+  const folder = Module.folder;
   FS.mkdir(folder.path);
-  FS.mount(IDBFS, {}, folder.path);
   FS.chdir(folder.path);
   addRunDependency("tamsel-folder");
-  FS.syncfs(true, function (error) {
-    if (error) folder.loaded = false;
-    removeRunDependency("tamsel-folder");
-  });
+  folder.open().then(() => removeRunDependency("tamsel-folder"));
 });

@@ -1,7 +1,12 @@
-// State of the browser backend shared by its files. Most of what the page
-// knows (the canvas, the queued pointer states and keys) lives on its side,
-// in Module.device; this is what the C++ side keeps.
+// State of the browser backend, all of it in one struct, and what the
+// backend's C++ files share. What the page knows (the canvas, the queued
+// pointer states and keys) lives on its side, in Module.device; this is
+// what the C++ side keeps.
 #pragma once
+
+#include <cstdint>
+
+#include "devices/surface.h"
 
 struct WebState {
     bool open_tried = false;      // platform_open_display ran
@@ -10,9 +15,24 @@ struct WebState {
     bool pointer_wanted = false;  // pointer visibility the mouse driver asked for
     bool pointer_applied = false; // pointer visibility the page was last told
     bool ended = false;           // platform_exit ran: nothing is shown any more
+    // Canvas pixels as the 2D context takes them: the bytes red, green,
+    // blue, alpha, which a little-endian word holds as 0xAABBGGRR. Big
+    // enough for the graphics screen and the text screen; the page's
+    // picture is a view of it.
+    uint32_t canvas_pixels[ScreenHeight][ScreenWidth] = {};
 };
 
 extern WebState web;
+
+// The keys as the page hands them over (web_input.js turns the browser's
+// key values into these): a character as its Unicode code point, the
+// control keys as the desktop's codes, and a key without a character as 0
+// followed by KeyScanCode plus its PC scan code.
+constexpr int KeyEnter = 13;
+constexpr int KeyScanCode = 0x1000000;
+
+// How many pointer states, or keys, the page queues at most.
+constexpr int PageQueueLength = 64;
 
 // web_input.cpp: the page starts sending pointer and key events.
 void start_page_input();

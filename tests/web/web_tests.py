@@ -121,6 +121,21 @@ class Editor:
         self.release(at)
         self.page.wait_idle()
 
+    def tap(self, at):
+        """A touch on the screen position `at`: pressed there, then released."""
+        x, y = self.css(*at)
+        self.page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.events.append("p %d %d 1" % at)
+        self.page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.events.append("p %d %d 0" % at)
+        self.page.wait_idle()
+
+    def insert_text(self, text):
+        """Text as an on-screen keyboard enters it into the focused field."""
+        self.page.send("Input.insertText", text=text)
+        self.events.extend("k %d" % ord(c) for c in text)
+        self.page.wait_idle()
+
     def type(self, keys, prompt=True):
         """Presses `keys` (characters, or names of SPECIAL_KEYS); the editor
         gets them only when a prompt waits."""
@@ -266,26 +281,108 @@ def add_file(page, path):
     return page.wait_for("document.getElementById('message').textContent", what="the page's answer to Add")
 
 
-def download(page, name, folder):
+def file_button(page, name, label, later=False):
+    """Clicks the `label` button (Download, Delete) of `name` in the list;
+    `later` lets the call return before a question the click asks."""
+    click = ("[...document.querySelectorAll('#files li')].find(li => li.querySelector('.name')"
+             ".textContent === %r).querySelector('button[title^=%s]').click()" % (name, label))
+    page.evaluate("setTimeout(() => %s, 0)" % click if later else click)
+
+
+def download(page, name, folder, keep=False):
+    """The bytes Download gives for `name` (with the name the browser saved
+    it under, when `keep`)."""
     page.browser.drop_events("Browser.downloadProgress")
-    page.evaluate("[...document.querySelectorAll('#files li')].find(li => li.querySelector('.name')"
-                  ".textContent === %r).querySelector('button').click()" % name)
+    page.browser.drop_events("Browser.downloadWillBegin")
+    file_button(page, name, "Download")
+    saved_as = page.browser.wait_event("Browser.downloadWillBegin")["suggestedFilename"]
     page.browser.wait_event("Browser.downloadProgress", match=lambda p: p["state"] in ("completed", "canceled"))
-    path = os.path.join(folder, name)
+    path = os.path.join(folder, saved_as)
     with open(path, "rb") as f:
         data = f.read()
+    if keep:
+        return saved_as, data
     os.unlink(path)
     return data
 
 
-# ---- the tests ---------------------------------------------------------------
+def answer_question(page, accept):
+    """Answers the question (confirm) the page asks; returns its text."""
+    dialog = page.wait_event("Page.javascriptDialogOpening")
+    page.send("Page.handleJavaScriptDialog", accept=accept)
+    return dialog["message"]
 
-def test_start_up(page, editor, checks, url):
-    page.navigate(url)
-    editor.started()
+
+# ---- the tests ---------------------------------------------------------------
+# Each test starts from a state it sets up itself (Run.fresh: a new tab on an
+# empty folder), so any one of them can run alone or in another order.
+
+class Run:
+    """What the tests share: the browser, the served page, the checks."""
+
+    def __init__(self, browser, server, checks, tool, site, work, screenshot):
+        self.browser = browser
+        self.server = server
+        self.url = server.url
+        self.checks = checks
+        self.check = checks.check
+        self.tool = tool
+        self.site = os.path.abspath(site)
+        self.work = work
+        self.screenshot = screenshot
+        self.core_folder = os.path.join(work, "core")
+        self.pages = []
+
+    def close_pages(self):
+        for page in self.pages:
+            try:
+                self.browser.send("Target.closeTarget", targetId=page.target)
+            except Exception:
+                pass
+        self.pages = []
+
+    def empty_core_folder(self):
+        shutil.rmtree(self.core_folder, ignore_errors=True)
+        os.makedirs(self.core_folder)
+
+    def page(self, url=None, width=1280, height=800, scale=1, mobile=False, touch=False):
+        """Another tab at `url` (the served page unless named), started;
+        returns the page and an editor on the core's shared folder."""
+        page = self.browser.new_page(width, height)
+        self.pages.append(page)
+        if scale != 1 or mobile:
+            page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                      mobile=mobile)
+        if touch:
+            page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        page.navigate(url or self.url)
+        editor = Editor(page, self.checks, self.tool, self.core_folder, self.work)
+        editor.started()
+        return page, editor
+
+    def fresh(self, files=None, **view):
+        """A new tab on an empty folder (the page's storage and the core's),
+        holding `files` (name -> bytes) in both."""
+        self.close_pages()
+        # A new port is a new origin: its storage starts empty.
+        self.server.close()
+        self.server = Server(self.site)
+        self.url = self.server.url
+        self.empty_core_folder()
+        page, editor = self.page(**view)
+        for name, data in (files or {}).items():
+            with open(os.path.join(self.core_folder, name), "wb") as f:
+                f.write(data)
+            page.evaluate("Module.folder.add(%r, Uint8Array.from(atob(%r), c => c.charCodeAt(0)))"
+                          % (name, base64.b64encode(data).decode()))
+        return page, editor
+
+
+def test_start_up(run):
+    page, editor = run.fresh()
     editor.screen_is_expected("start-up screen equals the core's")
     box = editor.box
-    checks.check(box["columns"] == 640 and box["rows"] == 480, "canvas is 640 x 480", str(box))
+    run.check(box["columns"] == 640 and box["rows"] == 480, "canvas is 640 x 480", str(box))
     # HiDPI: whole device pixels per screen pixel, the largest that fits.
     page.send("Emulation.setDeviceMetricsOverride", width=1500, height=1100, deviceScaleFactor=2, mobile=False)
     layout = page.wait_for("(() => { const c = document.getElementById('screen'), s = document.getElementById('stage');"
@@ -293,21 +390,97 @@ def test_start_up(page, editor, checks, url):
                            " height: r.height * 2, left: r.left * 2, top: r.top * 2, stageWidth: s.clientWidth * 2,"
                            " stageHeight: s.clientHeight * 2, rendering: getComputedStyle(c).imageRendering}; })()")
     scale = layout["width"] / 640
-    checks.check(scale == int(scale) and layout["height"] == 480 * scale and layout["left"] == int(layout["left"])
-                 and layout["top"] == int(layout["top"]), "HiDPI: the screen on whole device pixels", str(layout))
-    checks.check(640 * (scale + 1) > layout["stageWidth"] or 480 * (scale + 1) > layout["stageHeight"],
-                 "HiDPI: the largest whole scale that fits", str(layout))
-    checks.check(layout["rendering"] == "pixelated", "image-rendering is pixelated", layout["rendering"])
-    page.send("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
-    editor.box = page.settled_box(640)
+    run.check(scale == int(scale) and layout["height"] == 480 * scale and layout["left"] == int(layout["left"])
+              and layout["top"] == int(layout["top"]), "HiDPI: the screen on whole device pixels", str(layout))
+    run.check(640 * (scale + 1) > layout["stageWidth"] or 480 * (scale + 1) > layout["stageHeight"],
+              "HiDPI: the largest whole scale that fits", str(layout))
+    run.check(layout["rendering"] == "pixelated", "image-rendering is pixelated", layout["rendering"])
 
 
-def test_editing(page, editor, checks):
+# Window sizes: (width, height, device pixels per CSS pixel, a phone, the
+# canvas's width in CSS pixels). Wide enough, the panel is beside the screen;
+# else below it. Scale 1 where it fits, smaller (not cut) where it does not,
+# the full width on a phone.
+VIEWPORTS = [
+    (1280, 800, 1, False, 640),
+    (911, 600, 1, False, 640),
+    (800, 600, 1, False, 640),
+    (704, 600, 1, False, 640),
+    (700, 600, 1, False, 640),
+    (640, 480, 1, False, 640),
+    (600, 400, 1, False, 533),
+    (390, 844, 3, True, 390),
+]
+
+GEOMETRY = """(() => {
+    const c = document.getElementById('screen').getBoundingClientRect();
+    const a = document.querySelector('aside').getBoundingClientRect();
+    const view = document.documentElement;
+    return {left: c.left, top: c.top, right: c.right, bottom: c.bottom, width: c.width,
+            viewWidth: view.clientWidth, viewHeight: view.clientHeight,
+            panelOverlaps: a.left < c.right && a.right > c.left && a.top < c.bottom && a.bottom > c.top,
+            rendering: getComputedStyle(document.getElementById('screen')).imageRendering};
+})()"""
+
+# The panel can be brought into view and its Add is the element there.
+PANEL_REACHABLE = """(() => {
+    const add = document.querySelector('.add');
+    add.scrollIntoView({block: 'end'});
+    const r = add.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    window.scrollTo(0, 0);
+    return !!hit && add.contains(hit);
+})()"""
+
+
+def test_viewports(run):
+    for width, height, scale, mobile, canvas_width in VIEWPORTS:
+        size = "%d x %d%s" % (width, height, " at %d px per px" % scale if scale != 1 else "")
+        page, editor = run.fresh(width=width, height=height, scale=scale, mobile=mobile)
+        g = page.wait_for("(() => { const g = %s; return Math.abs(g.width - %d) <= 1 && g; })()"
+                          % (GEOMETRY, canvas_width), what="the canvas laid out at %s" % size)
+        editor.box = page.canvas_box()
+        run.check(g["left"] >= 0 and g["top"] >= 0 and g["right"] <= g["viewWidth"] + 0.5
+                  and g["bottom"] <= g["viewHeight"] + 0.5 and not g["panelOverlaps"],
+                  "%s: the whole screen in view, the panel off it" % size, str(g))
+        run.check(g["rendering"] == "pixelated", "%s: drawn pixelated" % size)
+        run.check(page.evaluate(PANEL_REACHABLE), "%s: the panel can be reached" % size)
+        # Colour 15, a cell, then the menu's LOAD FILE (Enter: no name).
+        editor.click(swatch(15))
+        editor.click(cell(2, 2))
+        editor.file_command(LOAD_FILE, [])
+        editor.screen_is_expected("%s: colour 15 and the menu answer a click" % size)
+
+
+def test_on_screen_keys(run):
+    page, editor = run.fresh(width=390, height=844, scale=3, mobile=True, touch=True)
+    field = "document.getElementById('keys')"
+    run.check(page.evaluate(field + ".hidden"), "no key field while no prompt waits")
+    editor.tap(cell(4, 4))  # painting by touch
+    editor.tap(SAVE_FILE)
+    shown = page.wait_for("(() => { const f = %s, c = document.getElementById('screen');"
+                          " return !f.hidden && document.activeElement === f && {field: f.getBoundingClientRect().top,"
+                          " canvas: c.getBoundingClientRect().bottom}; })()" % field,
+                          what="the key field under the canvas")
+    run.check(shown["field"] >= shown["canvas"] - 0.5, "the key field is under the canvas", str(shown))
+    editor.insert_text("ab")
+    editor.type(["Backspace"])
+    # A word composed first (as on-screen keyboards do), then committed.
+    page.send("Input.imeSetComposition", text="c", selectionStart=1, selectionEnd=1)
+    editor.insert_text("c")
+    editor.type(["Enter"])
+    editor.move(RESTING)
+    editor.screen_is_expected("keys from the field reach the prompt, touch paints")
+    run.check(page.evaluate(field + ".hidden"), "the key field goes when the prompt ends")
+    run.check(in_storage(page, "AC.BLK") == editor.core_file("AC.BLK"), "the name typed in the field saved AC.BLK")
+
+
+def test_editing(run):
+    page, editor = run.fresh()
     pushed_before = page.evaluate("Module.device.pushedPixels")
     editor.click(cell(3, 4))
     pushed = page.evaluate("Module.device.pushedPixels") - pushed_before
-    checks.check(0 < pushed < 640 * 480 // 20, "a paint pushes only the tiles that changed",
-                 "%d pixels pushed" % pushed)
+    run.check(0 < pushed < 640 * 480 // 20, "a paint pushes only the tiles that changed", "%d pixels pushed" % pushed)
     # A drag along a row, then a colour, a block and a painted cell there.
     editor.move(cell(5, 6))
     editor.press(cell(5, 6))
@@ -322,27 +495,30 @@ def test_editing(page, editor, checks):
     # through the prompt, with Backspace mending and Tab ignored.
     editor.type("9", prompt=False)
     cursor = "document.getElementById('screen').style.cursor"
-    checks.check(page.evaluate(cursor) == "default", "the system pointer shows while the editor shows it")
+    run.check(page.evaluate(cursor) == "default", "the system pointer shows while the editor shows it")
     editor.click(RED_BOX)
-    checks.check(page.evaluate(cursor) == "none", "the system pointer is hidden while the editor hides it")
+    run.check(page.evaluate(cursor) == "none", "the system pointer is hidden while the editor hides it")
     editor.type(["5", "Backspace", "4", "Tab", "0", "Enter"])
-    checks.check(page.evaluate("document.activeElement === document.getElementById('screen')"),
-                 "Tab at a prompt keeps the focus on the canvas")
+    run.check(page.evaluate("document.activeElement === document.getElementById('screen')"),
+              "Tab at a prompt keeps the focus on the canvas")
     editor.move(RESTING)
-    checks.check(page.evaluate(cursor) == "default", "the system pointer shows again after the prompt")
+    run.check(page.evaluate(cursor) == "default", "the system pointer shows again after the prompt")
+    run.check(page.evaluate("(document.getElementById('keys') || {hidden: true}).hidden"), "no key field without touch")
     editor.screen_is_expected("paint, drag, colour, block and level equal the core's")
 
 
-def test_save_reload_load(page, editor, checks):
+def test_save_reload_load(run):
+    page, editor = run.fresh()
+    editor.click(cell(7, 7))
     # The arrow key reaches the prompt as 0 and then its scan code 72 ("H").
     editor.file_command(SAVE_FILE, ["a", "r", "t", "ArrowUp"])
     editor.screen_is_expected("SAVE shows the name as the core does")
     stored = in_storage(page, "ARTH.BLK")
-    checks.check(stored == editor.core_file("ARTH.BLK"), "the saved file is in IndexedDB, the core's bytes",
-                 "IndexedDB has %s" % (None if stored is None else "%d bytes" % len(stored)))
-    checks.check("ARTH.BLK" in listed_files(page), "the page lists ARTH.BLK", str(listed_files(page)))
+    run.check(stored == editor.core_file("ARTH.BLK"), "the saved file is in IndexedDB, the core's bytes",
+              "IndexedDB has %s" % (None if stored is None else "%d bytes" % len(stored)))
+    run.check("ARTH.BLK" in listed_files(page), "the page lists ARTH.BLK", str(listed_files(page)))
     asked = reload(page, editor)
-    checks.check(asked, "reloading while the editor runs asks \"leave this page?\"")
+    run.check(asked, "reloading while the editor runs asks \"leave this page?\"")
     editor.screen_is_expected("after the reload the start-up screen again")
     editor.file_command(LOAD_FILE, "arth")
     editor.screen_is_expected("LOAD after the reload brings the work back")
@@ -350,45 +526,106 @@ def test_save_reload_load(page, editor, checks):
     editor.click(cell(20, 25))
     editor.file_command(SAVE_FILE, "arth")
     editor.screen_is_expected("SAVE over the file shows its name as the core does")
-    checks.check(in_storage(page, "ARTH.BLK") == editor.core_file("ARTH.BLK"),
-                 "the file saved over is in IndexedDB, the core's bytes")
+    run.check(in_storage(page, "ARTH.BLK") == editor.core_file("ARTH.BLK"),
+              "the file saved over is in IndexedDB, the core's bytes")
 
 
-def test_add_and_download(page, editor, checks, work, screenshot):
-    downloads = os.path.join(work, "downloads")
+def test_two_tabs(run):
+    a, alpha = run.fresh()
+    b, beta = run.page()
+    alpha.click(cell(3, 3))
+    alpha.file_command(SAVE_FILE, "alpha")
+    alpha.screen_is_expected("tab 1 saves ALPHA")
+    beta.file_command(SAVE_FILE, "beta")
+    beta.screen_is_expected("tab 2 saves BETA")
+    for name, editor in (("ALPHA.BLK", alpha), ("BETA.BLK", beta)):
+        run.check(in_storage(a, name) == editor.core_file(name), "%s stays stored after the other tab saved" % name)
+    c, _ = run.page()
+    run.check({"ALPHA.BLK", "BETA.BLK"} <= set(listed_files(c)), "a new tab lists both", str(listed_files(c)))
+    b.wait_for("[...document.querySelectorAll('#files .name')].some(e => e.textContent === 'ALPHA.BLK')",
+               what="tab 2 to list ALPHA.BLK")
+    beta.file_command(LOAD_FILE, "alpha")
+    beta.screen_is_expected("tab 2 loads the ALPHA that tab 1 saved")
+    # A removal in one tab is not undone by another tab's save.
+    file_button(c, "BETA.BLK", "Delete", later=True)
+    answer_question(c, True)
+    a.wait_for("![...document.querySelectorAll('#files .name')].some(e => e.textContent === 'BETA.BLK')",
+               what="tab 1 to drop BETA.BLK")
+    alpha.file_command(SAVE_FILE, "gamma")
+    alpha.screen_is_expected("tab 1 saves GAMMA")
+    run.check(in_storage(a, "BETA.BLK") is None and in_storage(a, "ALPHA.BLK") is not None
+              and in_storage(a, "GAMMA.BLK") == alpha.core_file("GAMMA.BLK"),
+              "after the removal in tab 3 and a save in tab 1: ALPHA and GAMMA stored, BETA not")
+
+
+def test_add_and_download(run):
+    downloads = os.path.join(run.work, "downloads")
     os.makedirs(downloads, exist_ok=True)
-    page.browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    run.browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    page, editor = run.fresh()
     picture = block_file()
-    source = os.path.join(work, "forest.blk")
+    source = os.path.join(run.work, "forest.blk")
     with open(source, "wb") as f:
         f.write(picture)
     answer = add_file(page, source)
-    checks.check(answer == "FOREST.BLK added.", "Add copies forest.blk in as FOREST.BLK", answer)
-    checks.check(in_storage(page, "FOREST.BLK") == picture, "the added file is in IndexedDB byte for byte")
+    run.check(answer == "FOREST.BLK added.", "Add copies forest.blk in as FOREST.BLK", answer)
+    run.check(in_storage(page, "FOREST.BLK") == picture, "the added file is in IndexedDB byte for byte")
     shutil.copy(source, os.path.join(editor.folder, "FOREST.BLK"))
     editor.file_command(LOAD_FILE, "forest")
     editor.screen_is_expected("LOAD of the added file equals the core's")
     editor.file_command(SAVE_FILE, "copy")
-    editor.page.wait_for("[...document.querySelectorAll('#files .name')].some(e => e.textContent === 'COPY.BLK')")
-    checks.check(download(page, "FOREST.BLK", downloads) == picture, "Download gives the added file byte for byte")
-    checks.check(download(page, "COPY.BLK", downloads) == picture,
-                 "Download of the editor's save of it gives the same bytes")
-    take_screenshot(page, editor, screenshot, work)
+    page.wait_for("[...document.querySelectorAll('#files .name')].some(e => e.textContent === 'COPY.BLK')")
+    run.check(download(page, "FOREST.BLK", downloads) == picture, "Download gives the added file byte for byte")
+    run.check(download(page, "COPY.BLK", downloads) == picture,
+              "Download of the editor's save of it gives the same bytes")
+    take_screenshot(page, editor, run.screenshot, run.work)
 
     before = listed_files(page)
     refused = [("toolongname.blk", 100), ("notes.txt", 100), ("a-b.blk", 100), ("big.blk", 1024 * 1024 + 1)]
     for name, size in refused:
-        path = os.path.join(work, name)
+        path = os.path.join(run.work, name)
         with open(path, "wb") as f:
             f.write(bytes(size))
         answer = add_file(page, path)
         refused_class = page.evaluate("document.getElementById('message').className")
-        checks.check(refused_class == "refused" and name in answer and "not added" in answer,
-                     "Add refuses %s" % name, answer)
-    checks.check(listed_files(page) == before, "refused files are not in the folder", str(listed_files(page)))
+        run.check(refused_class == "refused" and name in answer and "not added" in answer,
+                  "Add refuses %s" % name, answer)
+    run.check(listed_files(page) == before, "refused files are not in the folder", str(listed_files(page)))
 
 
-def test_drag_leaving_canvas(page, editor, checks):
+def test_names_and_delete(run):
+    downloads = os.path.join(run.work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    run.browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    picture = block_file()
+    page, editor = run.fresh({" LEAD.BLK": picture, "ABCDEFGH.BLK": picture, "A B C D.BLK": picture})
+    page.wait_for("document.querySelectorAll('#files li').length === 3", what="the three files listed")
+    one_line = page.evaluate("[...document.querySelectorAll('#files .size')].every(e => e.getClientRects().length"
+                             " === 1 && e.getBoundingClientRect().height < 1.6 * parseFloat(getComputedStyle(e)"
+                             ".lineHeight || 16))")
+    run.check(one_line, "each file's size stays on one line")
+    # Each name, downloaded, deleted (after its question) and added back.
+    for name in (" LEAD.BLK", "A B C D.BLK"):
+        saved_as, data = download(page, name, downloads, keep=True)
+        file_button(page, name, "Delete", later=True)
+        question = answer_question(page, False)
+        run.check(name in question and name in listed_files(page), "Delete asks first; No keeps %r" % name, question)
+        file_button(page, name, "Delete", later=True)
+        answer_question(page, True)
+        page.wait_for("document.getElementById('message').textContent === %r" % (name + " deleted."),
+                      what="the page's answer to Delete")
+        run.check(name not in listed_files(page) and in_storage(page, name) is None,
+                  "Delete with Yes removes %r from the list and from IndexedDB" % name)
+        answer = add_file(page, os.path.join(downloads, saved_as))
+        os.unlink(os.path.join(downloads, saved_as))
+        run.check(answer == name + " added." and in_storage(page, name) == data == picture,
+                  "%r survives Download (as %r) and Add" % (name, saved_as), answer)
+    editor.file_command(LOAD_FILE, [" ", "l", "e", "a", "d"])
+    editor.screen_is_expected("LOAD of \" LEAD\" after Download and Add equals the core's")
+
+
+def test_drag_leaving_canvas(run):
+    page, editor = run.fresh()
     editor.click(swatch(14))
     editor.move(cell(12, 2))
     editor.press(cell(12, 2))
@@ -414,21 +651,23 @@ def test_drag_leaving_canvas(page, editor, checks):
         i = (at[1] * width + at[0]) * 3
         return tuple(rgb[i:i + 3])
     painted = colour(cell(12, 2))
-    checks.check(colour(cell(12, 0)) == painted and colour(cell(17, 1)) == painted,
-                 "painted inside on both sides of the excursion")
-    checks.check(colour(cell(14, 0)) != painted and colour(cell(0, 1)) != painted,
-                 "nothing painted at the edge while outside")
-    checks.check(colour(cell(21, 20)) != painted, "the release outside the canvas was seen")
+    run.check(colour(cell(12, 0)) == painted and colour(cell(17, 1)) == painted,
+              "painted inside on both sides of the excursion")
+    run.check(colour(cell(14, 0)) != painted and colour(cell(0, 1)) != painted,
+              "nothing painted at the edge while outside")
+    run.check(colour(cell(21, 20)) != painted, "the release outside the canvas was seen")
 
 
-def test_quit(page, editor, checks):
+def test_quit(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    editor.file_command(SAVE_FILE, "kept")
     editor.click(QUIT)
     editor.type(["y"])
     page.wait_for("Module.device.ended")
     editor.screen_is_expected("Quit shows the farewell screen as the core draws it")
-    checks.check(page.evaluate("!document.getElementById('ended').hidden"), "the page offers to start again")
+    run.check(page.evaluate("!document.getElementById('ended').hidden"), "the page offers to start again")
     asked = reload(page, editor)
-    checks.check(not asked, "after Quit, leaving the page asks nothing")
+    run.check(not asked, "after Quit, leaving the page asks nothing")
     # Start again through the page's button: a new editor, the files kept.
     editor.click(QUIT)
     editor.type(["Y"])
@@ -438,28 +677,110 @@ def test_quit(page, editor, checks):
     page.wait_event("Page.loadEventFired")
     editor.started()
     editor.screen_is_expected("Start the editor again gives the start-up screen")
-    checks.check({"ARTH.BLK", "COPY.BLK", "FOREST.BLK"} <= set(listed_files(page)),
-                 "the saved files are kept across starts", str(listed_files(page)))
+    run.check({"FOREST.BLK", "KEPT.BLK"} <= set(listed_files(page)), "the saved files are kept across starts",
+              str(listed_files(page)))
 
 
-def test_no_display(browser, checks, url):
-    # The page's own check, and the editor's when only its canvas has no
-    # context: it ends with its message and status 1, and the page shows it.
-    cases = [("WebAssembly", "cannot run", "delete window.WebAssembly;"),
-             ("canvas", "cannot run", "HTMLCanvasElement.prototype.getContext = function () { return null; };"),
-             ("the editor's display", "VGA required to run Tamsel",
-              "const getContext = HTMLCanvasElement.prototype.getContext;"
-              " HTMLCanvasElement.prototype.getContext = function () {"
-              " return this.id === 'screen' ? null : getContext.apply(this, arguments); };")]
-    for missing, said, script in cases:
-        page = browser.new_page()
-        page.send("Page.addScriptToEvaluateOnNewDocument", source=script)
-        page.navigate(url)
-        text = page.wait_for("(() => { const p = document.getElementById('problem');"
-                             " return !p.hidden && p.textContent; })()", what="the page's message")
-        checks.check(said in text and (missing in text or said != "cannot run"),
-                     "without %s the page says so" % missing, text)
-        browser.send("Target.closeTarget", targetId=page.target)
+def test_page_from_disk(run):
+    """tamsel.html, opened as a file: the editor and its storage."""
+    run.close_pages()
+    run.empty_core_folder()
+    page, editor = run.page("file://" + os.path.join(run.site, "tamsel.html"))
+    editor.screen_is_expected("tamsel.html from disk: the start-up screen")
+    editor.click(cell(5, 5))
+    editor.file_command(SAVE_FILE, "disk")
+    editor.screen_is_expected("tamsel.html from disk: SAVE")
+    reload(page, editor)
+    editor.file_command(LOAD_FILE, "disk")
+    editor.screen_is_expected("tamsel.html from disk: a save is there after a reload")
+    run.check(in_storage(page, "DISK.BLK") == editor.core_file("DISK.BLK"), "tamsel.html from disk keeps DISK.BLK")
+
+
+def test_offline(run):
+    """After one visit over HTTP the page opens with the server gone, and
+    the browser can install it as an app."""
+    run.close_pages()
+    run.empty_core_folder()
+    server = Server(run.site)
+    try:
+        page, editor = run.page(server.url)
+        page.wait_for("navigator.serviceWorker && navigator.serviceWorker.controller !== null"
+                      " && caches.open('tamsel').then(c => c.keys()).then(k => k.length >= 5)",
+                      what="the service worker to keep the page")
+        errors = page.send("Page.getInstallabilityErrors").get("installabilityErrors", [])
+        run.check(not errors, "the page can be installed as an app", str(errors))
+    finally:
+        server.close()
+    reload(page, editor)
+    editor.screen_is_expected("with the server gone the page opens again")
+    editor.file_command(SAVE_FILE, "away")
+    editor.screen_is_expected("offline: SAVE")
+    run.check(in_storage(page, "AWAY.BLK") == editor.core_file("AWAY.BLK"), "offline, a save is stored")
+
+
+# What the page says when it cannot run: (what is missing, how the page is
+# opened, what the page says). The site is the built one, or a copy without
+# one of its files.
+NOT_RUNNING = [
+    ("WebAssembly", "served", "delete window.WebAssembly;",
+     "Tamsel cannot run in this browser: it needs WebAssembly"),
+    ("canvas", "served", "HTMLCanvasElement.prototype.getContext = function () { return null; };",
+     "Tamsel cannot run in this browser: it draws on a canvas"),
+    ("the editor's display", "served",
+     "const getContext = HTMLCanvasElement.prototype.getContext;"
+     " HTMLCanvasElement.prototype.getContext = function () {"
+     " return this.id === 'screen' ? null : getContext.apply(this, arguments); };", "VGA required to run Tamsel"),
+    ("a server (index.html from disk)", "disk", "",
+     "open it through a web server: make serve, or open tamsel.html"),
+    ("tamsel.wasm on the server", "without tamsel.wasm", "", "tamsel.wasm could not be loaded from the server"),
+    ("tamsel.js on the server", "without tamsel.js", "", "tamsel.js is missing from the server"),
+]
+
+
+def test_not_running(run):
+    run.close_pages()
+    for missing, opened, script, said in NOT_RUNNING:
+        server = None
+        if opened == "served":
+            url = run.url
+        elif opened == "disk":
+            url = "file://" + os.path.join(run.site, "index.html")
+        else:
+            copy = os.path.join(run.work, opened.replace(" ", "-"))
+            shutil.copytree(run.site, copy, dirs_exist_ok=True)
+            os.unlink(os.path.join(copy, opened.split()[-1]))
+            server = Server(copy)
+            url = server.url
+        try:
+            page = run.browser.new_page()
+            page.send("Page.addScriptToEvaluateOnNewDocument", source=script)
+            page.navigate(url)
+            text = page.wait_for("(() => { const p = document.getElementById('problem');"
+                                 " return !p.hidden && p.textContent; })()", timeout=15, what="the page's message")
+            run.check(said in text, "without %s the page says so" % missing, text)
+            run.browser.send("Target.closeTarget", targetId=page.target)
+        except Exception as error:  # one case's failure does not hide the next
+            run.check(False, "without %s the page says so" % missing, "%s: %s" % (type(error).__name__, error))
+        finally:
+            if server:
+                server.close()
+
+
+TESTS = [
+    ("start-up", test_start_up),
+    ("viewports", test_viewports),
+    ("on-screen keys", test_on_screen_keys),
+    ("editing", test_editing),
+    ("save, reload, load", test_save_reload_load),
+    ("two tabs", test_two_tabs),
+    ("add and download", test_add_and_download),
+    ("names and delete", test_names_and_delete),
+    ("drag leaving the canvas", test_drag_leaving_canvas),
+    ("quit", test_quit),
+    ("page from disk", test_page_from_disk),
+    ("offline", test_offline),
+    ("not running", test_not_running),
+]
 
 
 def main():
@@ -467,6 +788,8 @@ def main():
     parser.add_argument("--site", required=True, help="the built page: index.html, tamsel.js, tamsel.wasm")
     parser.add_argument("--screens", required=True, help="the expected_screen program of a host build")
     parser.add_argument("--screenshot", help="also write a picture of the page here (PNG)")
+    parser.add_argument("--only", action="append", help="run only this test (by name; may be repeated)")
+    parser.add_argument("--reverse", action="store_true", help="run the tests in the reverse order")
     args = parser.parse_args()
     for name in ("index.html", "tamsel.js", "tamsel.wasm"):
         if not os.path.exists(os.path.join(args.site, name)):
@@ -474,31 +797,22 @@ def main():
             return 1
 
     work = tempfile.mkdtemp(prefix="tamsel-web.")
-    core_folder = os.path.join(work, "core")
-    os.makedirs(core_folder)
     checks = Checks()
     server = Server(args.site)
     browser = Browser()
+    tests = [t for t in TESTS if not args.only or t[0] in args.only]
+    if args.reverse:
+        tests.reverse()
     try:
-        page = browser.new_page()
-        editor = Editor(page, checks, os.path.abspath(args.screens), core_folder, work)
-        tests = [
-            ("start-up", lambda: test_start_up(page, editor, checks, server.url)),
-            ("editing", lambda: test_editing(page, editor, checks)),
-            ("save, reload, load", lambda: test_save_reload_load(page, editor, checks)),
-            ("add and download", lambda: test_add_and_download(page, editor, checks, work, args.screenshot)),
-            ("drag leaving the canvas", lambda: test_drag_leaving_canvas(page, editor, checks)),
-            ("quit", lambda: test_quit(page, editor, checks)),
-            ("no WebAssembly, no canvas", lambda: test_no_display(browser, checks, server.url)),
-        ]
-        for name, run in tests:
+        run = Run(browser, server, checks, os.path.abspath(args.screens), args.site, work, args.screenshot)
+        for name, test in tests:
             try:
-                run()
+                test(run)
             except Exception as error:  # one broken step fails its test, not the rest
                 checks.check(False, name, "%s: %s" % (type(error).__name__, error))
     finally:
         browser.close()
-        server.close()
+        run.server.close()
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     if checks.failed:
         print("web tests: pictures and files kept in " + work)

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import time
 
+from private_display import DisplayError, PrivateDisplay, missing_tools, program_env
+
 BLOCKS, CELLS = 8, 30
 FILE_SIZE = 14496
 RED, GREEN = 12, 10  # swatches: colour k at x 40k .. 40k + 39, y 352 .. 430
@@ -56,10 +58,8 @@ class Editor:
 
     def __init__(self, binary, folder, state, *args):
         self.folder = folder
-        env = dict(os.environ)
-        for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAMSEL_NO_RECOVERY"):
-            env.pop(name, None)
-        env["XDG_STATE_HOME"] = state
+        env = program_env({"XDG_STATE_HOME": state})
+        env.pop("TAMSEL_NO_RECOVERY", None)
         self.stderr_path = os.path.join(folder, f"stderr-{time.monotonic_ns()}.txt")
         self.stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([binary, *args], cwd=folder, env=env, stdout=subprocess.DEVNULL,
@@ -401,34 +401,32 @@ def main():
         return 2
     binary = os.path.realpath(sys.argv[1])
     chosen = sys.argv[2:] or list(TESTS)
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            print(f"undo window tests: {tool} is missing (scripts/install-deps.sh installs it)", file=sys.stderr)
-            return 1
+    unknown = [name for name in chosen if name not in TESTS]
+    if unknown:
+        print(f"undo window tests: no test named {' '.join(unknown)}; the tests: {' '.join(TESTS)}", file=sys.stderr)
+        return 2
+    missing = missing_tools(["Xvfb", "xdotool", "import"])
+    if missing:
+        print(f"undo window tests: {' '.join(missing)} missing (scripts/install-deps.sh installs them)",
+              file=sys.stderr)
+        return 1
     root = tempfile.mkdtemp(prefix="tamsel-undo-window.")
-    reader, writer = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                            pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(writer)
-    display = os.read(reader, 32).decode().strip()
-    os.close(reader)
-    os.environ["DISPLAY"] = f":{display}"
-    print(f"undo window tests: Xvfb on :{display}, work folder {root}")
     failures = 0
     try:
-        for name in chosen:
-            run = Run(binary, root, name)
-            try:
-                TESTS[name](run)
-                print(f"PASS {name}")
-            except Failure as e:
-                failures += 1
-                print(f"FAIL {name}: {e}")
-            finally:
-                run.stop()
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
+        with PrivateDisplay(root, "undo window tests"):
+            for name in chosen:
+                run = Run(binary, root, name)
+                try:
+                    TESTS[name](run)
+                    print(f"PASS {name}", flush=True)
+                except Failure as e:
+                    failures += 1
+                    print(f"FAIL {name}: {e}", flush=True)
+                finally:
+                    run.stop()
+    except DisplayError as error:
+        print(error, file=sys.stderr)
+        return 1
     if failures:
         print(f"undo window tests: {failures} of {len(chosen)} failed; work folder kept: {root}")
         return 1
