@@ -63,11 +63,10 @@ void take_back(const RecoveryCopy& copy) {
     show_file_field(editor.file_name);
 
     // This editor's own copy first, so that the work is never without one.
-    if (write_recovery_copy(block_bank, palette, file_field_name())) {
-        remember_handed();
-        discard_recovery_copy();
-    }
-    say_notice();
+    remember_handed();
+    hand_recovery_state(block_bank, palette, file_field_name(), true);
+    flush_recovery_writes();
+    if (recovery_copy_written()) discard_recovery_copy();
 }
 
 } // namespace
@@ -84,6 +83,10 @@ void prepare_recovery() {
 
 void offer_recovery() {
     if (!recovery_running()) return;
+    // The writer runs from here on; it writes only what is handed to it,
+    // so that the copy found is read, moved or removed here meanwhile.
+    start_recovery_writer();
+    handed.writing = true;
     RecoveryCopy copy;
     if (find_recovery_copy(copy)) {
         hide_pointer();
@@ -103,8 +106,6 @@ void offer_recovery() {
         say_notice();
         show_pointer();
     }
-    start_recovery_writer();
-    handed.writing = true;
 }
 
 void keep_recovery_copy() {

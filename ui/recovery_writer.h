@@ -16,8 +16,8 @@
 constexpr int32_t RecoveryWriteGapMs = 1000;
 
 // Before the window opens and any other thread starts: the desktop form
-// holds back SIGINT, SIGTERM and SIGHUP in every thread to come, so that
-// only its own signal thread takes them once the writer runs.
+// holds back SIGINT, SIGTERM and SIGHUP in every thread to come and starts
+// its own thread that takes them.
 void hold_exit_signals();
 
 // Starts the writer (the threads on the desktop). Call after
@@ -35,6 +35,9 @@ void recovery_writer_tick();
 // Writes what was handed over now and returns once it is on disk (or
 // could not be written).
 void flush_recovery_writes();
+
+// Whether the last write asked for left a copy on disk.
+bool recovery_copy_written();
 
 // Flushes and stops the writer; files/recovery.h may be used directly again.
 void stop_recovery_writer();

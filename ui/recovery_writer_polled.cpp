@@ -23,16 +23,15 @@ struct Writer {
     bool pending = false; // handed over and not yet written
     Clock::time_point last_write{};
     int64_t last_write_ns = 0;
+    bool last_write_ok = false;
 };
 
 Writer state;
 
 void write_now() {
     Clock::time_point begun = Clock::now();
-    if (state.keep)
-        write_recovery_copy(state.bank, state.colours, state.name);
-    else
-        remove_recovery_copy();
+    bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.name) : remove_recovery_copy();
+    state.last_write_ok = state.keep && ok;
     Clock::time_point done = Clock::now();
     if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
     if (state.keep) {
@@ -79,3 +78,5 @@ void stop_recovery_writer() {
 }
 
 int64_t last_recovery_write_ns() { return state.last_write_ns; }
+
+bool recovery_copy_written() { return state.last_write_ok; }

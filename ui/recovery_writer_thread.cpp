@@ -38,9 +38,10 @@ struct Writer {
     bool stop = false;   // write what is left, then end
     bool ended = false;  // the writer thread has ended
     Clock::time_point last_write{};
-    std::mutex joining; // the quit and a signal may both stop the writer
-    bool signals_taken = false;
+    std::mutex joining;         // the quit and a signal may both stop the writer
+    bool signals_taken = false; // the signal thread runs (until the process ends; never joined)
     int64_t last_write_ns = 0;
+    bool last_write_ok = false;
 };
 
 Writer state;
@@ -83,14 +84,12 @@ void write_loop() {
         std::memcpy(name, state.name, sizeof name);
         held.unlock();
         Clock::time_point begun = Clock::now();
-        if (keep)
-            write_recovery_copy(bank, colours, name);
-        else
-            remove_recovery_copy();
+        bool ok = keep ? write_recovery_copy(bank, colours, name) : remove_recovery_copy();
         Clock::time_point done = Clock::now();
         say_notice();
         held.lock();
         state.written = version;
+        state.last_write_ok = keep && ok;
         if (keep) {
             state.last_write = done;
             state.last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(done - begun).count();
@@ -134,6 +133,13 @@ void signal_loop() {
 void hold_exit_signals() {
     sigset_t set = exit_signals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // The signal thread runs from here on, so that a signal also ends the
+    // editor while the start-up question waits (the copy offered stays).
+    if (!state.signals_taken) {
+        state.signals_taken = true;
+        state.signals = std::thread(signal_loop);
+        state.signals.detach();
+    }
 }
 
 void start_recovery_writer() {
@@ -141,12 +147,6 @@ void start_recovery_writer() {
     state.running = true;
     state.stop = state.ended = state.urgent = false;
     state.writer = std::thread(write_loop);
-    // The signal thread lives until the process ends; it is never joined.
-    if (!state.signals_taken) {
-        state.signals_taken = true;
-        state.signals = std::thread(signal_loop);
-        state.signals.detach();
-    }
 }
 
 void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep) {
@@ -181,4 +181,9 @@ void stop_recovery_writer() {
 int64_t last_recovery_write_ns() {
     std::lock_guard<std::mutex> held(state.lock);
     return state.last_write_ns;
+}
+
+bool recovery_copy_written() {
+    std::lock_guard<std::mutex> held(state.lock);
+    return state.last_write_ok;
 }

@@ -276,6 +276,30 @@ def test_sigterm_writes_the_copy(run):
         check(cells_of(found[0]) == expected, f"{number.name}: the copy lacks the last cell")
 
 
+def test_signal_after_y_or_during_the_question_keeps_the_work(run):
+    editor = run.start()
+    editor.paint(RED, [(7, 3)])
+    time.sleep(2.0)
+    os.kill(editor.process.pid, signal.SIGKILL)
+    editor.wait_exit()
+    # SIGTERM while the question waits: the copy stays for the next start.
+    asking = run.start()
+    wait_for("Recover? (Y/N)", asking.prompt_shown)
+    os.kill(asking.process.pid, signal.SIGTERM)
+    check(asking.wait_exit() == -signal.SIGTERM, "SIGTERM during the question did not end the editor by it")
+    check(len(copies(run.state)) == 1, f"the offered copy should stay: {copies(run.state)}")
+    # Y and no further change: the work's only copy is the new editor's own.
+    taking = run.start()
+    wait_for("Recover? (Y/N)", taking.prompt_shown)
+    taking.key("y")
+    wait_for("the cell coming back", lambda: taking.cell(7, 3) != (0, 0, 0))
+    os.kill(taking.process.pid, signal.SIGTERM)
+    check(taking.wait_exit() == -signal.SIGTERM, "SIGTERM did not end the editor by it")
+    found = copies(run.state)
+    check(len(found) == 1 and cells_of(found[0]) == painted(RED, [(7, 3)]),
+          f"the recovered work has no copy after SIGTERM: {found}")
+
+
 def test_n_declines_into_declined(run):
     editor = run.start()
     editor.paint(RED, [(8, 8)])
