@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@ struct Writer {
     bool urgent = false; // write at once, without the gap
     bool stop = false;   // write what is left, then end
     bool ended = false;  // the writer thread has ended
+    bool idle = false;   // the writer waits with no timeout: a hand-over must wake it
     Clock::time_point last_write{};
     std::mutex joining;         // the quit and a signal may both stop the writer
     bool signals_taken = false; // the signal thread runs (until the process ends; never joined)
@@ -59,10 +62,23 @@ void say_notice() {
     if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
 }
 
+// The writer yields to the poll: a batch thread at a low priority never
+// takes the processor from the drawing thread when it is woken, so that a
+// write (about a millisecond of processor time before it waits for the
+// disk) never lands in the middle of a stroke's drawing.
+void yield_to_the_poll() {
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10); // a thread of its own: its own nice value
+}
+
 void write_loop() {
+    yield_to_the_poll();
     std::unique_lock<std::mutex> held(state.lock);
     for (;;) {
+        state.idle = true;
         state.news.wait(held, [] { return state.stop || state.urgent || state.written != state.handed; });
+        state.idle = false;
         if (state.written == state.handed) {
             state.urgent = false;
             state.news.notify_all();
@@ -158,6 +174,9 @@ void hand_recovery_state(const BlockBank& bank, const Palette& colours, const ch
         std::snprintf(state.name, sizeof state.name, "%s", name);
         state.keep = keep;
         ++state.handed;
+        // Between two writes the writer waits for the time of the next one
+        // and takes the newest state then; only an idle writer needs waking.
+        if (!state.idle) return;
     }
     state.news.notify_all();
 }
