@@ -85,10 +85,12 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	/usr/bin/python3 tests/window/edit_window_tests.py $(ASAN_BUILD)/tamsel $(ASAN_BUILD)/expected_screen
+	/usr/bin/python3 tests/window/undo_window_tests.py $(ASAN_BUILD)/tamsel
 
 window-tests: build
 	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
 	/usr/bin/python3 tests/window/edit_window_tests.py $(BUILD)/tamsel $(BUILD)/expected_screen
+	/usr/bin/python3 tests/window/undo_window_tests.py $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)

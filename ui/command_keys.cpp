@@ -5,6 +5,7 @@
 #include "ui/edit_commands.h"
 #include "ui/help_screen.h"
 #include "ui/tiled_preview.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ constexpr int16_t extended(int16_t scan_code) { return int16_t(CommandKeyExtende
 
 // Rows are tested in order; the first that matches acts.
 constexpr CommandKeyRow command_key_rows[] = {
+    {'z', ModifierCtrl, undo_last_step},
+    {'y', ModifierCtrl, redo_last_step},
+    {'z', ModifierCtrl | ModifierShift, redo_last_step},
     {'h', 0, flip_shown_left_right},
     {'v', 0, flip_shown_top_bottom},
     {'r', 0, rotate_shown_clockwise},

@@ -6,7 +6,7 @@
  * usage:
  *   drive_window wait PID          waits for the window of process PID and
  *                                  its first frame; prints its id and size
- *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS]
+ *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS UNDOS]
  *                                  loads block file NAME (LOAD FILE; "-":
  *                                  none), paints PAINTS cells of block 0 one
  *                                  click each, picks PICKS blocks, drags over
@@ -14,7 +14,9 @@
  *                                  motion events a second, reads the grid
  *                                  back, presses EDITS editing keys (H, V, R,
  *                                  Right, Up in turn) on block 1 and reads
- *                                  its grid back, then quits the editor
+ *                                  its grid back, then paints UNDOS cells one click each,
+ *                                  each followed by Ctrl+Z and Ctrl+Y, then
+ *                                  quits the editor
  *                                  (QUIT, then Y); every event sent and the
  *                                  read-backs go to LOG
  *   drive_window quit PID          QUIT, then Y
@@ -226,6 +228,21 @@ static void key(KeySym symbol) {
     sleep_ms(20);
 }
 
+/* Ctrl plus a letter, noted as event kind `kind` at the cell (x, y) it is
+ * expected to redraw, at the moment the letter goes down. */
+static void ctrl_key(KeySym symbol, char kind, int x, int y) {
+    KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L), code = XKeysymToKeycode(dpy, symbol);
+    XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    XFlush(dpy);
+    long long t = now_ns();
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XFlush(dpy);
+    note(kind, x, y, t);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    XFlush(dpy);
+}
+
 /* Clicks a menu button and waits for its prompt, so that the keys typed next
  * reach the prompt rather than a poll, which drops them. */
 static void open_prompt(int x, int y, const char* what) {
@@ -281,6 +298,23 @@ static void pick_blocks(int count, double gap_ms) {
     for (int i = 0; i < count; ++i) {
         int block = (i + 1) % BlockCount;
         click(ThumbnailX, ThumbnailTop + BlockPitch * block + 15, gap_ms);
+    }
+}
+
+/* Each of `count` cells painted with one click, then taken back with Ctrl+Z
+ * and put again with Ctrl+Y, `gap_ms` * 4 apart. */
+static void undo_cells(int count, double gap_ms) {
+    for (int i = 0; i < count; ++i) {
+        int c = i % GridCells, r = i / GridCells % GridCells;
+        int x = GridPitch * c + GridPitch / 2, y = GridPitch * r + GridPitch / 2;
+        phase = "setup";
+        click(x, y, gap_ms);
+        sleep_ms(gap_ms * 3);
+        phase = "undo";
+        ctrl_key(XK_z, 'z', x, y);
+        sleep_ms(gap_ms * 4);
+        ctrl_key(XK_y, 'y', x, y);
+        sleep_ms(gap_ms * 4);
     }
 }
 
@@ -449,6 +483,7 @@ int main(int argc, char** argv) {
     double rate = argc > 8 ? atof(argv[8]) : 1000;
     double gap_ms = argc > 9 ? atof(argv[9]) : 5;
     int edits = argc > 10 ? atoi(argv[10]) : 0;
+    int undos = argc > 11 ? atoi(argv[11]) : 0;
     log_file = fopen(argv[3], "w");
     if (!log_file) die("cannot write %s", argv[3]);
     fprintf(log_file, "window %d %d scale %d offset %d %d at %d %d\n", win_w, win_h, scale, off_x, off_y, root_x,
@@ -473,6 +508,9 @@ int main(int argc, char** argv) {
         edit_block(edits, gap_ms > 5 ? gap_ms : 5);
         log_edited_grid();
     }
+    phase = "setup";
+    click(SwatchWidth * PaintColour + SwatchWidth / 2, SwatchY, gap_ms);
+    undo_cells(undos, gap_ms);
     fflush(log_file);
     quit_editor();
     fclose(log_file);
