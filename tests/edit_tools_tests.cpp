@@ -450,6 +450,28 @@ TEST(EditTools, TiledPreviewWhileTIsHeld) {
     EXPECT_EQ(std::memcmp(saved.pixels, surface.pixels, sizeof saved.pixels), 0);
 }
 
+TEST(EditTools, UndoWhileThePreviewStandsRedrawsThePreviewNotTheGrid) {
+    start_with_fixture(FillColour);
+    script_command_key('t');
+    poll_at(RestX, RestY);
+    press_key('h');
+    CellRule flipped = [](int c, int r) { return fixture_cell(Last - c, r); };
+    EXPECT_TRUE(preview_shows(flipped));
+
+    script_command_key('z', ModifierCtrl);
+    poll_at(RestX, RestY);
+    EXPECT_TRUE(shown_block_is(fixture_cell));
+    EXPECT_TRUE(preview_shows(fixture_cell));
+    script_command_key('y', ModifierCtrl);
+    poll_at(RestX, RestY);
+    EXPECT_TRUE(preview_shows(flipped));
+
+    script_command_key('t', 0, false);
+    poll_at(RestX, RestY);
+    EXPECT_TRUE(shown_block_is(flipped));
+    EXPECT_TRUE(screen_as_drawn_afresh());
+}
+
 TEST(EditTools, HelpScreenAndBackExactly) {
     struct Back {
         const char* name;

@@ -52,7 +52,9 @@ constexpr HelpLine help_lines[] = {
     {22, "Ctrl+V", "pastes a copied block into the shown one"},
     {23, "Delete", "clears the block to colour 0"},
     {24, "T, held", "shows the block tiled 3 x 3, to see the seams"},
-    {25, "F1", "this help"},
+    {25, "Ctrl+Z", "takes back the last change"},
+    {26, "Ctrl+Y, Ctrl+Shift+Z", "makes it again"},
+    {27, "F1", "this help"},
 };
 
 constexpr int16_t HelpKey = CommandKeyExtended + ScanF1;

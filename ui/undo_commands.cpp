@@ -10,6 +10,7 @@
 #include "devices/input.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
+#include "ui/tiled_preview.h"
 
 namespace {
 
@@ -68,15 +69,20 @@ void show_history_change(const HistoryChange& change, bool redone, const BlockBa
 // The bank before the step is swapped back, to redraw only what it changes.
 static BlockBank bank_before;
 
-void undo_last_step() {
+// A step taken back or made again while the tiled preview stands: the grid
+// comes back first, so that the step's redraw lands on the grid and not on
+// the preview, and the preview is then drawn again from the result.
+static void take_step(HistoryChange (*step)(), bool redone) {
+    bool preview = edit_tools.preview_shown;
+    if (preview) end_tiled_preview();
     bank_before = block_bank;
-    show_history_change(undo_step(), false, &bank_before);
+    show_history_change(step(), redone, &bank_before);
+    if (preview) show_tiled_preview();
 }
 
-void redo_last_step() {
-    bank_before = block_bank;
-    show_history_change(redo_step(), true, &bank_before);
-}
+void undo_last_step() { take_step(undo_step, false); }
+
+void redo_last_step() { take_step(redo_step, true); }
 
 void begin_change() { begin_step(); }
 
