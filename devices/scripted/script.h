@@ -39,6 +39,11 @@ void script_pointer(int16_t x, int16_t y, bool left, bool right = false, uint8_t
 
 // A key pressed (or released) while no prompt waits, for the next polls.
 void script_command_key(int16_t code, uint8_t modifiers = 0, bool pressed = true);
+// The same key as it comes while the program waits for the pointer once the
+// states queued so far are taken: that wait ends with the newest state again
+// (queued here), and the key is there from then on; not before. Replays a
+// desktop's order of pointer states and keys.
+void script_command_key_while_waiting(int16_t code, uint8_t modifiers = 0, bool pressed = true);
 size_t script_command_keys_left();
 
 // The desktop's clipboard: what the program wrote last, or what it will read

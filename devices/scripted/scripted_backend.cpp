@@ -9,11 +9,19 @@
 
 namespace {
 
+// A command key, held back until `after` pointer states have been taken.
+struct QueuedCommandKey {
+    CommandKey key;
+    long after;
+};
+
 struct ScriptState {
     Ring<PointerSample, ScriptCapacity> pointers;
     Ring<int16_t, ScriptCapacity> keys;
-    Ring<CommandKey, ScriptCapacity> command_keys;
-    char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
+    Ring<QueuedCommandKey, ScriptCapacity> command_keys;
+    PointerSample last_pointer = {0, 0, false};   // the newest pointer state queued
+    long pointers_queued = 0, pointers_taken = 0; // since the reset
+    char clipboard[ScriptCapacity] = {};          // the desktop's clipboard text
     bool clipboard_has_text = false;
     char title[256] = {}; // the window's title
     bool display_available = true;
@@ -31,6 +39,8 @@ void script_reset() {
     script.pointers.clear();
     script.keys.clear();
     script.command_keys.clear();
+    script.last_pointer = {0, 0, false};
+    script.pointers_queued = script.pointers_taken = 0;
     script.clipboard[0] = '\0';
     script.clipboard_has_text = false;
     script.title[0] = '\0';
@@ -46,6 +56,8 @@ void script_display_available(bool available) { script.display_available = avail
 void script_pointer(int16_t x, int16_t y, bool left, bool right, uint8_t modifiers) {
     if (!script.pointers.push({x, y, left, right, modifiers}))
         throw std::length_error("script: more pointer states queued than the script holds");
+    script.last_pointer = {x, y, left, right, modifiers};
+    ++script.pointers_queued;
 }
 
 void script_key(int16_t code) {
@@ -58,9 +70,19 @@ void script_keys(const char* text) {
 
 void script_close_request() { script.close_requested = true; }
 
-void script_command_key(int16_t code, uint8_t modifiers, bool pressed) {
-    if (!script.command_keys.push({code, modifiers, pressed}))
+static void queue_command_key(int16_t code, uint8_t modifiers, bool pressed, long after) {
+    if (!script.command_keys.push({{code, modifiers, pressed}, after}))
         throw std::length_error("script: more command keys queued than the script holds");
+}
+
+void script_command_key(int16_t code, uint8_t modifiers, bool pressed) {
+    queue_command_key(code, modifiers, pressed, 0);
+}
+
+void script_command_key_while_waiting(int16_t code, uint8_t modifiers, bool pressed) {
+    PointerSample again = script.last_pointer;
+    script_pointer(again.x, again.y, again.left, again.right, again.modifiers);
+    queue_command_key(code, modifiers, pressed, script.pointers_queued);
 }
 
 size_t script_command_keys_left() { return script.command_keys.count; }
@@ -107,6 +129,7 @@ PointerSample platform_next_pointer() {
     platform_present();
     if (script.pointers.empty())
         throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
+    ++script.pointers_taken;
     return script.pointers.pop();
 }
 
@@ -122,8 +145,10 @@ int16_t platform_wait_key() {
 }
 
 bool platform_take_command_key(CommandKey& key) {
-    if (script.command_keys.count == 0) return false;
-    key = script.command_keys.pop();
+    if (script.command_keys.empty() ||
+        script.command_keys.items[script.command_keys.head].after > script.pointers_taken)
+        return false;
+    key = script.command_keys.pop().key;
     return true;
 }
 

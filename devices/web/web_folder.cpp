@@ -11,6 +11,7 @@
 #include <emscripten.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "files/block_image.h"
@@ -33,11 +34,17 @@ extern "C" int fsync(int fd) {
 
 extern "C" int fdatasync(int fd) { return fsync(fd); }
 
+// Where the editor keeps its state (the recovery copies): the desktop's
+// ~/.local/state, inside the stored folder here, so that it outlives the
+// page as the block files do.
+static constexpr const char* PageStateFolder = "/tamsel/.local/state";
+
 // Emscripten's C library starts with a umask of 0777, so that a file created
 // with the usual 0666 would get no permission bits and could not be read
 // again. A process normally starts with 022; so does this one.
 // The page learns the block file's size at the same time.
 __attribute__((constructor)) static void start_folder() {
     umask(022);
+    setenv("XDG_STATE_HOME", PageStateFolder, 1);
     page_know_block_file_size(int(BlockFileSize));
 }

@@ -1,7 +1,8 @@
 // The editor's current folder in the browser's own storage. The folder
-// /tamsel lives in memory (where the program reads and writes it) and in
-// IndexedDB (the database "/tamsel", store FILE_DATA, one record per path,
-// as Emscripten's IDBFS keeps it). The page may be open in several tabs at
+// /tamsel (and the folders inside it, such as the editor's state with its
+// recovery copies) lives in memory (where the program reads and writes it)
+// and in IndexedDB (the database "/tamsel", store FILE_DATA, one record per
+// file path, as Emscripten's IDBFS keeps it). The page may be open in several tabs at
 // once, each with its own copy in memory, so the two are kept apart file by
 // file, never by writing one whole folder over the other:
 // - persist() stores the files this tab wrote since it last looked, and
@@ -43,14 +44,21 @@ Module.folder = (() => {
       transaction.onabort = transaction.onerror = () => reject(transaction.error);
     });
 
-  // The files in memory: full path -> modification time (ms).
+  // The files in memory, those of the folders inside it as well (the
+  // editor's recovery copies are kept in one): full path -> modification
+  // time (ms).
   const localFiles = () => {
     const files = new Map();
-    for (const name of FS.readdir(path)) {
-      const full = path + "/" + name;
-      const info = FS.stat(full);
-      if (FS.isFile(info.mode)) files.set(full, info.mtime.getTime());
-    }
+    const walk = (folder) => {
+      for (const name of FS.readdir(folder)) {
+        if (name === "." || name === "..") continue;
+        const full = folder + "/" + name;
+        const info = FS.stat(full);
+        if (FS.isFile(info.mode)) files.set(full, info.mtime.getTime());
+        else if (FS.isDir(info.mode)) walk(full);
+      }
+    };
+    walk(path);
     return files;
   };
 
@@ -104,12 +112,13 @@ Module.folder = (() => {
     const prefix = path + "/";
     const present = new Set();
     for (const full of keys) {
-      if (!full.startsWith(prefix) || full.indexOf("/", prefix.length) >= 0) continue;
+      if (!full.startsWith(prefix)) continue;
       present.add(full);
       const entry = await request(files.get(full));
       if (!entry || !entry.contents || !FS.isFile(entry.mode)) continue;
       const time = entry.timestamp.getTime();
       if (known.get(full) === time) continue;
+      FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
       FS.writeFile(full, entry.contents);
       FS.utime(full, time, time);
       known.set(full, time);
@@ -167,7 +176,8 @@ Module.folder = (() => {
         if (!ok) Module.folder.loaded = false;
       }),
 
-    // The block files (names ending in .BLK) as {name, size}, by name.
+    // The block files (names ending in .BLK) of the folder itself, not of
+    // the folders inside it, as {name, size}, by name.
     list: () => {
       const files = [];
       for (const name of FS.readdir(path)) {
