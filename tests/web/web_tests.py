@@ -40,6 +40,35 @@ LOAD_FILE = (470, 200)
 QUIT = (470, 231)
 RESTING = (600, 470)  # on the title row: nothing happens there
 
+# Modifiers: the editor's bits, and the DevTools bits of the same keys.
+SHIFT, CTRL = 1, 2
+DEVTOOLS_MODIFIERS = {SHIFT: 8, CTRL: 2}
+
+def devtools_modifiers(mods):
+    return sum(bit for mod, bit in DEVTOOLS_MODIFIERS.items() if mods & mod)
+
+# Command keys (pressed while no prompt waits): the DevTools key value, code
+# and virtual key code, and the editor's code.
+EXTENDED = 256
+COMMAND_KEYS = {
+    "ArrowUp": ("ArrowUp", "ArrowUp", 38, EXTENDED + 72),
+    "ArrowDown": ("ArrowDown", "ArrowDown", 40, EXTENDED + 80),
+    "ArrowLeft": ("ArrowLeft", "ArrowLeft", 37, EXTENDED + 75),
+    "ArrowRight": ("ArrowRight", "ArrowRight", 39, EXTENDED + 77),
+    "Delete": ("Delete", "Delete", 46, EXTENDED + 83),
+    "F1": ("F1", "F1", 112, EXTENDED + 59),
+}
+
+def command_key(name, mods):
+    """The DevTools key event for `name` (a letter, a digit or a name of
+    COMMAND_KEYS) with `mods`, and the editor's code for it."""
+    if name in COMMAND_KEYS:
+        key, code, virtual, editor_code = COMMAND_KEYS[name]
+        return key, code, None, virtual, editor_code
+    text = name.upper() if mods & SHIFT else name
+    code = ("Digit" if name.isdigit() else "Key") + name.upper()
+    return text, code, None if mods & CTRL else text, ord(name.upper()), ord(name.lower())
+
 # Keys: the DevTools key event and the codes the editor's prompt gets.
 SPECIAL_KEYS = {
     "Enter": ("Enter", "Enter", "\r", 13, [13]),
@@ -121,6 +150,46 @@ class Editor:
         self.release(at)
         self.page.wait_idle()
 
+    def button_click(self, at, button="left", mods=0):
+        """A press and release of `button` at `at`, with the modifier keys
+        `mods` held from the move there on."""
+        right = 1 if button == "right" else 0
+        x, y = self.css(*at)
+        bits = devtools_modifiers(mods)
+        self.page.mouse("mouseMoved", x, y, False, button, bits)
+        self.events.append("p %d %d 0 0 %d" % (at[0], at[1], mods))
+        self.page.mouse("mousePressed", x, y, True, button, bits)
+        self.events.append("p %d %d %d %d %d" % (at[0], at[1], 1 - right, right, mods))
+        self.page.mouse("mouseReleased", x, y, False, button, bits)
+        self.events.append("p %d %d 0 0 %d" % (at[0], at[1], mods))
+        self.page.wait_idle()
+
+    def command(self, name, mods=0, down=True, up=True):
+        """A command key (a letter, a digit or a name of COMMAND_KEYS),
+        pressed and released (or one of them) while no prompt waits."""
+        key, code, text, virtual, editor_code = command_key(name, mods)
+        bits = devtools_modifiers(mods)
+        if down:
+            self.page.key(key, code, text, virtual, bits, up=False)
+            self.events.append("c %d %d 1" % (editor_code, mods))
+            self.page.wait_idle()
+        if up:
+            self.page.key(key, code, text, virtual, bits, down=False)
+            self.events.append("c %d %d 0" % (editor_code, mods))
+            self.page.wait_idle()
+
+    def clipboard_key(self, letter):
+        """Ctrl+C, Ctrl+X or Ctrl+V: the browser's copy, cut or paste event,
+        which reaches the editor as that key pressed."""
+        key, code, text, virtual, editor_code = command_key(letter, CTRL)
+        self.page.key(key, code, text, virtual, devtools_modifiers(CTRL))
+        self.events.append("c %d %d 1" % (editor_code, CTRL))
+        self.page.wait_idle()
+
+    def clipboard_holds(self, text):
+        """The desktop's clipboard as the core reads it in the session."""
+        self.events.append("v " + ("-" if text is None else text.encode().hex()))
+
     def tap(self, at):
         """A touch on the screen position `at`: pressed there, then released."""
         x, y = self.css(*at)
@@ -164,11 +233,26 @@ class Editor:
 
     def expected(self):
         out = os.path.join(self.work, "expected.rgb")
-        subprocess.run([self.tool, out], input="\n".join(self.events) + "\n", text=True,
-                       cwd=self.folder, check=True)
+        subprocess.run([self.tool, out, os.path.join(self.work, "desktop.txt")],
+                       input="\n".join(self.events) + "\n", text=True, cwd=self.folder, check=True,
+                       env=dict(os.environ, XDG_STATE_HOME=self.state_folder()))
         with open(out, "rb") as f:
             data = f.read()
         return (640, len(data) // (640 * 3), data)
+
+    def state_folder(self):
+        """An empty state folder for one run of the core."""
+        folder = os.path.join(self.work, "core-state")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        return folder
+
+    def expected_desktop(self):
+        """The core's window title and clipboard text after the session (as
+        the last expected() left them)."""
+        with open(os.path.join(self.work, "desktop.txt"), encoding="utf-8") as f:
+            title, _, clip = f.read().partition("\n")
+        return title, clip
 
     def screen_is_expected(self, label):
         self.page.wait_idle()
@@ -491,9 +575,10 @@ def test_editing(run):
     editor.click(cell(10, 10))
     editor.click(thumbnail(2))
     editor.click(cell(1, 1))
-    # A key while no prompt waits is dropped; then the red level of colour 4
-    # through the prompt, with Backspace mending and Tab ignored.
-    editor.type("9", prompt=False)
+    # A key while no prompt waits is a command key (9 does nothing); then
+    # the red level of colour 4 through the prompt, with Backspace mending
+    # and Tab ignored.
+    editor.command("9")
     cursor = "document.getElementById('screen').style.cursor"
     run.check(page.evaluate(cursor) == "default", "the system pointer shows while the editor shows it")
     editor.click(RED_BOX)
@@ -505,6 +590,142 @@ def test_editing(run):
     run.check(page.evaluate(cursor) == "default", "the system pointer shows again after the prompt")
     run.check(page.evaluate("(document.getElementById('keys') || {hidden: true}).hidden"), "no key field without touch")
     editor.screen_is_expected("paint, drag, colour, block and level equal the core's")
+
+
+# What the program takes from the page, kept in Module.input.taken as
+# [kind, value]: "command" (the packed command key: code in bits 0-8,
+# modifiers 9-10, pressed 11) and "pointer" (a queued state: x 0-9, y 10-18,
+# left 20, right 21, modifiers 22-23).
+RECORD_TAKEN = """(() => {
+    const input = Module.input;
+    input.taken = [];
+    const record = (name, kind) => {
+        const take = input[name];
+        input[name] = () => { const value = take(); if (value >= 0) input.taken.push([kind, value]); return value; };
+    };
+    record('takeCommandKey', 'command');
+    record('takePointer', 'pointer');
+    return true;
+})()"""
+
+
+def taken(page, kind):
+    """What the program took of `kind` since the last call, unpacked."""
+    values = page.evaluate("(() => { const t = Module.input.taken; Module.input.taken = []; return t; })()")
+    values = [v for k, v in values if k == kind]
+    if kind == "command":
+        return [(v & 0x1FF, v >> 9 & 3, bool(v >> 11 & 1)) for v in values]
+    return [(v & 0x3FF, v >> 10 & 0x1FF, v >> 20 & 1, v >> 21 & 1, v >> 22 & 3) for v in values]
+
+
+# Keys pressed while no prompt waits: (key, modifiers, the editor's code).
+# Letters in lower case whatever Shift says, digits by their place, the
+# keys without a character as 256 + their scan code.
+COMMAND_KEY_CASES = [
+    ("h", 0, ord("h")),
+    ("r", SHIFT, ord("r")),
+    ("z", CTRL, ord("z")),
+    ("z", CTRL | SHIFT, ord("z")),
+    ("y", CTRL, ord("y")),
+    ("3", SHIFT, ord("3")),
+    ("ArrowLeft", 0, EXTENDED + 75),
+    ("ArrowUp", 0, EXTENDED + 72),
+    ("ArrowRight", 0, EXTENDED + 77),
+    ("ArrowDown", 0, EXTENDED + 80),
+    ("Delete", 0, EXTENDED + 83),
+    ("F1", 0, EXTENDED + 59),
+]
+
+
+def test_command_keys(run):
+    page, editor = run.fresh()
+    page.evaluate(RECORD_TAKEN)
+    for name, mods, code in COMMAND_KEY_CASES:
+        editor.command(name, mods)
+        got = taken(page, "command")
+        run.check(got == [(code, mods, True), (code, mods, False)],
+                  "%s%s reaches the editor as code %d, pressed then released"
+                  % ("Ctrl+" * bool(mods & CTRL) + "Shift+" * bool(mods & SHIFT), name, code), str(got))
+    # Held: the browser's key repeat comes as more presses; leaving the
+    # page (the window loses the keyboard) releases the key for the editor.
+    editor.command("t", down=True, up=False)
+    key, code, text, virtual, _ = command_key("t", 0)
+    page.send("Input.dispatchKeyEvent", type="keyDown", key=key, code=code, text=text, autoRepeat=True,
+              windowsVirtualKeyCode=virtual, nativeVirtualKeyCode=virtual)
+    editor.events.append("c %d 0 1" % ord("t"))
+    page.wait_idle()
+    page.evaluate("window.dispatchEvent(new Event('blur'))")
+    editor.events.append("c %d 0 0" % ord("t"))
+    page.wait_idle()
+    got = taken(page, "command")
+    run.check(got == [(ord("t"), 0, True)] * 2 + [(ord("t"), 0, False)],
+              "a held key repeats as presses and is released when the page loses the keyboard", str(got))
+    editor.screen_is_expected("after the command keys the screen equals the core's")
+    # While a prompt waits, keys go to the prompt only.
+    editor.click(RED_BOX)
+    taken(page, "command")
+    editor.type(["h", "Enter"])
+    editor.move(RESTING)
+    run.check(taken(page, "command") == [], "keys typed at a prompt are no command keys")
+    editor.screen_is_expected("keys typed at a prompt reach the prompt")
+
+
+# Pointer presses: (button, modifiers) and the state the editor gets.
+POINTER_CASES = [
+    ("left", 0), ("right", 0), ("left", SHIFT), ("left", CTRL), ("right", SHIFT | CTRL),
+]
+
+
+def test_pointer_buttons(run):
+    page, editor = run.fresh()
+    page.evaluate(RECORD_TAKEN)
+    page.evaluate("window.menus = []; document.addEventListener('contextmenu',"
+                  " e => menus.push(e.defaultPrevented))")
+    at = cell(6, 9)
+    for button, mods in POINTER_CASES:
+        editor.button_click(at, button, mods)
+        right = 1 if button == "right" else 0
+        got = taken(page, "pointer")
+        pressed = (at[0], at[1], 1 - right, right, mods)
+        run.check(pressed in got and got[-1] == (at[0], at[1], 0, 0, mods),
+                  "a %s press with modifiers %d reaches the editor, then its release" % (button, mods), str(got))
+    menus = page.evaluate("menus")
+    run.check(menus and all(menus), "the context menu does not open over the canvas", str(menus))
+    editor.screen_is_expected("after presses of both buttons with modifiers the screen equals the core's")
+
+
+def test_clipboard_events(run):
+    page, editor = run.fresh()
+    grant_clipboard(run, page)
+    page.evaluate(RECORD_TAKEN)
+    # A paste while the canvas has the focus: its text for the editor, then Ctrl+V.
+    page.evaluate("navigator.clipboard.writeText('not a block')")
+    editor.clipboard_holds("not a block")
+    editor.clipboard_key("v")
+    run.check(taken(page, "command") == [(ord("v"), CTRL, True)], "a paste reaches the editor as Ctrl+V")
+    run.check(page.evaluate("Module.input.readClipboard()") == "not a block",
+              "the pasted text is the clipboard the editor reads")
+    for letter in "cx":
+        editor.clipboard_key(letter)
+        run.check(taken(page, "command") == [(ord(letter), CTRL, True)],
+                  "a %s reaches the editor as Ctrl+%s" % ({"c": "copy", "x": "cut"}[letter], letter.upper()))
+    editor.screen_is_expected("after the clipboard's keys the screen equals the core's")
+    # Text selected in the page and the focus off the canvas: the browser's copy.
+    page.evaluate("(() => { document.getElementById('screen').blur(); const r = document.createRange();"
+                  " r.selectNodeContents(document.querySelector('aside h2')); const s = getSelection();"
+                  " s.removeAllRanges(); s.addRange(r); return true; })()")
+    page.key("c", "KeyC", None, 67, devtools_modifiers(CTRL))
+    page.wait_idle()
+    run.check(taken(page, "command") == [], "with page text selected, Ctrl+C is not the editor's")
+    run.check(page.evaluate("navigator.clipboard.readText()") == "Block files",
+              "with page text selected, Ctrl+C copies that text",
+              page.evaluate("navigator.clipboard.readText()"))
+
+
+def grant_clipboard(run, page):
+    """Lets the tests read and write the browser's clipboard."""
+    run.browser.send("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"],
+                     origin=run.url.rstrip("/"))
 
 
 def test_save_reload_load(run):
@@ -771,6 +992,9 @@ TESTS = [
     ("viewports", test_viewports),
     ("on-screen keys", test_on_screen_keys),
     ("editing", test_editing),
+    ("command keys", test_command_keys),
+    ("pointer buttons", test_pointer_buttons),
+    ("clipboard events", test_clipboard_events),
     ("save, reload, load", test_save_reload_load),
     ("two tabs", test_two_tabs),
     ("add and download", test_add_and_download),
