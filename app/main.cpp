@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/startup_screen.h"
 #include "devices/platform.h"
+#include "ui/recovery_keeper.h"
 
 // A refusal goes to standard error; started from a file manager or a menu,
 // standard error is no terminal and nobody reads it, so the same words are
@@ -37,5 +38,8 @@ int main(int argc, char** argv) {
                       std::strerror(errno));
         return refuse(command_line.message);
     }
+    // The copy is made for the folder the editor works in, and before the
+    // window's threads start, so that they leave the ending signals to it.
+    prepare_recovery();
     run_editor(command_line.file[0] ? command_line.file : nullptr);
 }

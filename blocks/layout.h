@@ -153,6 +153,13 @@ constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
 constexpr TextPosition QuitPromptAt = {PromptRow, 55};
 constexpr const char* QuitPrompt = "Quit? (Y/N)";
 constexpr PixelRect QuitPromptLine = {431, 290, 540, 303};
+// At start-up, when work of an editor that ended without QUIT can be taken
+// back: the question, the answer echoed a column after it, and its line.
+constexpr TextPosition RecoverPromptAt = {PromptRow, 55};
+constexpr const char* RecoverPrompt = "Recover? (Y/N)";
+constexpr int16_t RecoverPromptColour = BrightCyan;
+constexpr TextPosition RecoverAnswerAt = {PromptRow, 70};
+constexpr PixelRect RecoverPromptLine = {431, 290, 559, 303};
 
 // ---- ColourBar and ColourMarker ----------------------------------------------
 constexpr int16_t SwatchCount = 16;

@@ -1,6 +1,7 @@
 #include "ui/command_keys.h"
 
 #include "devices/input.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ struct CommandKeyRow {
 
 // Rows are tested in order; the first that matches acts.
 constexpr CommandKeyRow command_key_rows[] = {
+    {'z', ModifierCtrl, undo_last_step},
+    {'y', ModifierCtrl, redo_last_step},
+    {'z', ModifierCtrl | ModifierShift, redo_last_step},
     {0, 0, nullptr}, // end of the table
 };
 

@@ -8,6 +8,8 @@
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
 #include "ui/file_commands.h"
+#include "ui/recovery_keeper.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -75,9 +77,12 @@ void show_pointer() {
 }
 
 int16_t handle_event() {
+    // What the previous pass changed: the title's mark and the recovery copy.
+    keep_recovery_copy();
     int16_t x, y;
     mouse_position(x, y);
     show_readout(x, y);
+    track_stroke(mouse_left_pressed() != 0);
 
     // The window's close button asks the same question as QUIT.
     if (take_close_request()) return confirm_quit();
