@@ -19,17 +19,6 @@ static void text_at(const TextPosition& at, const char* text) {
     out_text(text);
 }
 
-// The EditGrid's lines, every GridPitch pixels across and down.
-static void draw_grid_lines() {
-    set_colour(GridLineColour);
-    for (int16_t k = 0; k <= GridExtent; k = int16_t(k + GridPitch)) {
-        move_to(k, 0);
-        line_to(k, GridExtent);
-        move_to(0, k);
-        line_to(GridExtent, k);
-    }
-}
-
 // The ComponentSliders and the ColourSample, for current_colour.
 static void draw_component_sliders() {
     // The labels take the text colour that opening the display leaves.

@@ -43,6 +43,12 @@ constexpr PixelRect grid_cell(int c, int r) {
 }
 // The cells, where a press paints (the last grid lines belong to no cell).
 constexpr PixelRect GridCellArea = {0, 0, GridExtent - 1, GridExtent - 1};
+// The whole EditGrid, its outer lines included.
+constexpr PixelRect EditGridArea = {0, 0, GridExtent, GridExtent};
+// The tiled preview (T held): the shown block 3 x 3 times, 3 pixels a cell,
+// from the grid's top left corner; the rest of the EditGrid black.
+constexpr int16_t PreviewCellSize = 3;
+constexpr int16_t PreviewCopies = 3;
 
 // ---- StatusRow: text row 1 -------------------------------------------------
 constexpr TextPosition BlockLabelAt = {1, 40};

@@ -28,10 +28,12 @@ const Palette default_palette = {{
 BlockBank block_bank = {};
 Palette palette = default_palette;
 EditorState editor = {};
+EditTools edit_tools = {};
 
 void reset_store() {
     std::memset(&block_bank, 0, sizeof block_bank);
     palette = default_palette;
     editor = {};
     clear_history();
+    edit_tools = {};
 }

@@ -7,6 +7,7 @@
 #include "devices/input.h"
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
+#include "ui/edit_commands.h"
 #include "ui/file_commands.h"
 #include "ui/recovery_keeper.h"
 #include "ui/undo_commands.h"
@@ -88,6 +89,8 @@ int16_t handle_event() {
     if (take_close_request()) return confirm_quit();
     // Keys pressed while no prompt waited.
     if (run_command_keys() == 0) return 0;
+    // The right button and the presses with Shift or Ctrl.
+    if (run_pointer_tools(x, y)) return 1;
 
     if (!mouse_left_pressed()) {
         if (editor.pointer_shown == 0) show_pointer();

@@ -64,6 +64,9 @@ void script_keys(const char* text);
 // been read.
 void script_close_request();
 void script_close_request_among_keys();
+// The close request once the pointer states queued so far have been taken
+// (the last of them by a poll, or by a screen that waits inside one).
+void script_close_request_among_pointers();
 
 size_t script_pointers_left();
 size_t script_keys_left();

@@ -27,6 +27,7 @@ struct ScriptState {
     bool display_available = true;
     bool open_failed = false; // the last platform_open_display found no display
     bool close_requested = false;
+    size_t close_after_pointers = 0; // a close request comes when this many more pointer states are taken; 0: none
     bool pointer_shown = false;
     long presents = 0;
 };
@@ -47,6 +48,7 @@ void script_reset() {
     script.display_available = true;
     script.open_failed = false;
     script.close_requested = false;
+    script.close_after_pointers = 0;
     script.pointer_shown = false;
     script.presents = 0;
 }
@@ -103,6 +105,8 @@ constexpr int16_t CloseRequestMark = -1;
 
 void script_close_request_among_keys() { script_key(CloseRequestMark); }
 
+void script_close_request_among_pointers() { script.close_after_pointers = script.pointers.count; }
+
 size_t script_pointers_left() { return script.pointers.count; }
 size_t script_keys_left() { return script.keys.count; }
 long script_presents() { return script.presents; }
@@ -130,6 +134,7 @@ PointerSample platform_next_pointer() {
     if (script.pointers.empty())
         throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
     ++script.pointers_taken;
+    if (script.close_after_pointers > 0 && --script.close_after_pointers == 0) script.close_requested = true;
     return script.pointers.pop();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devices/key_codes.h"
 #include "devices/sdl/sdl_state.h"
 
 uint8_t sdl_modifiers(Uint16 mod) {
@@ -13,6 +14,19 @@ uint8_t sdl_modifiers(Uint16 mod) {
     if (mod & KMOD_SHIFT) modifiers |= ModifierShift;
     if (mod & KMOD_CTRL) modifiers |= ModifierCtrl;
     return modifiers;
+}
+
+// The keys with a character that the command keys report by scan code.
+static int16_t character_key_scan_code(SDL_Keycode sym) {
+    switch (sym) {
+    case SDLK_ESCAPE: return ScanEscape;
+    case SDLK_BACKSPACE: return ScanBackspace;
+    case SDLK_TAB: return ScanTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return ScanEnter;
+    case SDLK_SPACE: return ScanSpace;
+    default: return 0;
+    }
 }
 
 void push_command_key(const SDL_KeyboardEvent& e) {
@@ -23,6 +37,8 @@ void push_command_key(const SDL_KeyboardEvent& e) {
     else if (sym >= SDLK_0 && sym <= SDLK_9)
         code = int16_t('0' + (sym - SDLK_0));
     else if (int16_t scan = pc_scan_code(sym, e.keysym.mod); scan != 0)
+        code = int16_t(CommandKeyExtended + scan);
+    else if (int16_t scan = character_key_scan_code(sym); scan != 0)
         code = int16_t(CommandKeyExtended + scan);
     else
         return;
