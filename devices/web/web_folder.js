@@ -160,12 +160,65 @@ Module.folder = (() => {
 
   if (channel) channel.onmessage = refresh;
 
+  // Removals and renames that no fsync follows (the editor removes its
+  // recovery copy once the work is saved, moves a declined one aside) are
+  // stored as well, as soon as the program waits again.
+  let storeSoon = false;
+  const changedWithoutSync = () => {
+    if (storeSoon) return;
+    storeSoon = true;
+    setTimeout(() => {
+      storeSoon = false;
+      persist();
+    }, 0);
+  };
+
+  // flock on a file of the folder, as the browser's Web Locks: a lock is
+  // the tab's until the file is closed (or unlocked) or the tab goes, so
+  // the recovery copy of an editor that still runs in another tab is never
+  // taken for one left behind. Lock name: the file's path. fd -> release.
+  const held = new Map();
+  const unlock = (fd) => {
+    const release = held.get(fd);
+    held.delete(fd);
+    if (release) release();
+  };
+  const LockShared = 1, LockNoWait = 4, LockRelease = 8;
+  // 1: locked; 0: another holds it (only without waiting); -1: no such
+  // file open; -2: this browser has no Web Locks.
+  const lock = async (fd, operation) => {
+    const stream = FS.getStream(fd);
+    if (!stream) return -1;
+    if (operation & LockRelease) {
+      unlock(fd);
+      return 1;
+    }
+    if (!navigator.locks || !navigator.locks.request) return -2;
+    unlock(fd); // a new kind of lock replaces the one held through this fd
+    const options = {mode: operation & LockShared ? "shared" : "exclusive", ifAvailable: !!(operation & LockNoWait)};
+    return await new Promise((resolve) => {
+      navigator.locks
+        .request("tamsel-flock:" + stream.path, options, (granted) => {
+          if (!granted) {
+            resolve(0);
+            return null;
+          }
+          resolve(1);
+          return new Promise((release) => held.set(fd, release));
+        })
+        .catch(() => resolve(-2));
+    });
+  };
+
   return {
     path,
     // False when the files could not be read from IndexedDB at start.
     loaded: true,
     persist,
     refresh,
+    lock,
+    unlock,
+    changedWithoutSync,
 
     // The first read, before the program starts.
     open: () =>
@@ -230,6 +283,23 @@ Module.folder = (() => {
 
 Module.preRun = [].concat(Module.preRun || [], () => {
   const folder = Module.folder;
+  // Closing a file ends its lock, as on the desktop; a removal or a rename
+  // is stored soon.
+  const close = FS.close, unlink = FS.unlink, rename = FS.rename;
+  FS.close = (stream) => {
+    folder.unlock(stream.fd);
+    return close(stream);
+  };
+  FS.unlink = (path) => {
+    const result = unlink(path);
+    folder.changedWithoutSync();
+    return result;
+  };
+  FS.rename = (from, to) => {
+    const result = rename(from, to);
+    folder.changedWithoutSync();
+    return result;
+  };
   FS.mkdir(folder.path);
   FS.chdir(folder.path);
   addRunDependency("tamsel-folder");

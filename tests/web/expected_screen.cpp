@@ -9,6 +9,9 @@
 //   c CODE M P     a command key (code, modifiers, 1 pressed or 0 released),
 //                  come while the program waited for the pointer
 //   v HEX          the desktop's clipboard text, as hex bytes ("-": none)
+//   r              the editor starts with its recovery copies, as the
+//                  program does ($XDG_STATE_HOME: a copy left there is
+//                  offered); without it, none
 // The program starts afresh in the current folder (where it reads and writes
 // its block files), takes the events, and runs until it waits for more or
 // ends. OUTPUT gets the screen then as 8-bit RGB rows: 640 x 480 while the
@@ -24,6 +27,7 @@
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "ui/recovery_keeper.h"
 
 static uint32_t frame[ScreenHeight][ScreenWidth];
 
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
     }
     reset_program();
 
+    bool recovery = false;
     char kind;
     char line[256];
     static char hex[2 * ScriptCapacity + 2];
@@ -47,6 +52,8 @@ int main(int argc, char** argv) {
             script_key(int16_t(code));
         } else if (kind == 'c' && std::scanf("%d %d %d", &code, &modifiers, &pressed) == 3) {
             script_command_key_while_waiting(int16_t(code), uint8_t(modifiers), pressed != 0);
+        } else if (kind == 'r') {
+            recovery = true;
         } else if (kind == 'v' && std::scanf("%8193s", hex) == 1) {
             std::string text;
             for (size_t i = 0; hex[i] && hex[i + 1] && hex[0] != '-'; i += 2)
@@ -58,11 +65,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (recovery) prepare_recovery();
     try {
         run_editor();
     } catch (const ScriptExhausted&) {
         // The editor waits for input the session does not have: its screen now.
     } catch (const ScriptedExit&) {}
+    // The copy's writer stops before the program ends (a Quit has stopped it).
+    if (recovery) end_keeping_recovery();
 
     int width = ScreenWidth, height = ScreenHeight;
     FrameTarget target = {&frame[0][0], ScreenWidth, ScreenWidth, ScreenHeight, 1, 0, 0};

@@ -103,11 +103,13 @@ class Editor:
         self.work = work
         self.events = []
         self.box = None
+        self.recovery_state = None
 
     def started(self):
         """The page was (re)loaded: a new program, a new session."""
         self.page.wait_idle()
         self.events = []
+        self.recovery_state = None
         self.box = self.page.canvas_box()
 
     def css(self, sx, sy):
@@ -241,15 +243,19 @@ class Editor:
         return (640, len(data) // (640 * 3), data)
 
     def state_folder(self):
-        """An empty state folder for one run of the core."""
+        """The state folder for one run of the core: empty, or a copy of
+        `recovery_state` (the recovery copies the page left)."""
         folder = os.path.join(self.work, "core-state")
         shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+        if self.recovery_state:
+            shutil.copytree(self.recovery_state, folder)
+        else:
+            os.makedirs(folder)
         return folder
 
     def expected_desktop(self):
-        """The core's window title and clipboard text after the session (as
-        the last expected() left them)."""
+        """The core's window title and clipboard text after the session."""
+        self.expected()
         with open(os.path.join(self.work, "desktop.txt"), encoding="utf-8") as f:
             title, _, clip = f.read().partition("\n")
         return title, clip
@@ -325,6 +331,32 @@ def in_storage(page, name):
         };
     })""" % name)
     return None if value is None else base64.b64decode(value)
+
+
+def stored_under(page, folder):
+    """Every file IndexedDB holds under `folder` (a path in the page):
+    path -> bytes."""
+    value = page.evaluate("""new Promise((resolve, reject) => {
+        const open = indexedDB.open('/tamsel');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+            const db = open.result;
+            const files = {};
+            const cursor = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+            cursor.onsuccess = () => {
+                const c = cursor.result;
+                if (!c) { db.close(); return resolve(files); }
+                if (String(c.key).startsWith(%r) && c.value.contents) {
+                    let text = '';
+                    for (const byte of c.value.contents) text += String.fromCharCode(byte);
+                    files[c.key] = btoa(text);
+                }
+                c.continue();
+            };
+            cursor.onerror = () => reject(cursor.error);
+        };
+    })""" % (folder + "/"))
+    return {path: base64.b64decode(data) for path, data in value.items()}
 
 
 def listed_files(page):
@@ -728,6 +760,181 @@ def grant_clipboard(run, page):
                      origin=run.url.rstrip("/"))
 
 
+def title(page):
+    return page.evaluate("document.title")
+
+
+def test_undo_and_title(run):
+    page, editor = run.fresh()
+    editor.screen_is_expected("start-up")
+    run.check(title(page) == editor.expected_desktop()[0] == "Tamsel", "the title at start is Tamsel", title(page))
+    run.check(not reload(page, editor), "without changes a reload asks nothing")
+    editor.click(swatch(12))
+    editor.move(cell(2, 3))
+    editor.press(cell(2, 3))
+    for c in range(3, 8):
+        editor.move(cell(c, 3), held=True)
+    editor.release(cell(7, 3))
+    editor.click(cell(9, 9))
+    editor.screen_is_expected("a stroke and a click")
+    run.check(title(page) == editor.expected_desktop()[0] == "*Tamsel", "unsaved changes mark the title",
+              title(page))
+    # The first step took the history's memory: the page runs on.
+    run.check(page.evaluate("HEAPU8.length") > 16 << 20, "the history's memory was given",
+              str(page.evaluate("HEAPU8.length")))
+    for name, mods, label in [("z", CTRL, "Ctrl+Z undoes the click"), ("z", CTRL, "Ctrl+Z undoes the stroke"),
+                              ("y", CTRL, "Ctrl+Y redoes the stroke"), ("z", CTRL | SHIFT, "Ctrl+Shift+Z redoes the click")]:
+        editor.command(name, mods)
+        editor.screen_is_expected(label)
+    editor.command("z", CTRL)
+    editor.command("z", CTRL)
+    editor.screen_is_expected("undone back to the start")
+    run.check(title(page) == editor.expected_desktop()[0] == "Tamsel", "undone back to the start: no mark",
+              title(page))
+    run.check(not reload(page, editor), "undone back to the start, a reload asks nothing")
+    editor.click(swatch(13))
+    editor.click(cell(4, 4))
+    editor.file_command(SAVE_FILE, "marked")
+    run.check(title(page) == editor.expected_desktop()[0] == "Tamsel - MARKED.BLK", "after SAVE: the name, no mark",
+              title(page))
+    editor.click(cell(5, 5))
+    run.check(title(page) == editor.expected_desktop()[0] == "*Tamsel - MARKED.BLK",
+              "a change after SAVE marks the title again", "%s; the core: %s" % (title(page), editor.expected_desktop()[0]))
+    editor.screen_is_expected("a change after SAVE")
+
+
+RECOVERY = "/tamsel/.local/state/tamsel/recovery"
+
+
+def copies(page, folder=RECOVERY):
+    """The recovery copies stored in the page's folder: id -> block file
+    bytes (declined/ not counted unless asked)."""
+    files = stored_under(page, folder)
+    return {path[len(folder) + 1:-4]: data for path, data in files.items()
+            if path.endswith(".BLK") and "/" not in path[len(folder) + 1:]}
+
+
+def wait_for_copy(page, what):
+    page.wait_for("""new Promise((resolve) => {
+        const open = indexedDB.open('/tamsel');
+        open.onsuccess = () => {
+            const db = open.result;
+            const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+            keys.onsuccess = () => { db.close();
+                resolve(keys.result.some(k => k.startsWith(%r) && k.endsWith('.BLK')
+                                               && !k.slice(%d).includes('/'))); };
+        };
+    })""" % (RECOVERY + "/", len(RECOVERY) + 1), what=what)
+
+
+def start_core_with_copies(page, editor):
+    """The core's session from here on starts as the page did: with the
+    page's recovery copies in its state folder, made for the core's folder."""
+    state = os.path.join(editor.work, "page-state")
+    shutil.rmtree(state, ignore_errors=True)
+    target = os.path.join(state, "tamsel", "recovery")
+    os.makedirs(os.path.join(target, "declined"))
+    for path, data in stored_under(page, RECOVERY).items():
+        name = path[len(RECOVERY) + 1:]
+        if "/" in name:
+            continue
+        if name.endswith(".info"):
+            data = data.replace(b"\nfolder=/tamsel\n", b"\nfolder=" + editor.folder.encode() + b"\n")
+        with open(os.path.join(target, name), "wb") as f:
+            f.write(data)
+    editor.recovery_state = state
+    editor.events.append("r")
+
+
+def save_events(name):
+    """The session of SAVE FILE with `name` and the pointer at rest (as
+    Editor.file_command gives it), for the core only."""
+    events = ["p %d %d 0" % SAVE_FILE, "p %d %d 1" % SAVE_FILE, "p %d %d 0" % SAVE_FILE]
+    events += ["k %d" % ord(c) for c in name] + ["k 13", "p %d %d 0" % RESTING]
+    return events
+
+
+def test_recovery(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    editor.file_command(LOAD_FILE, "forest")
+    editor.click(swatch(4))
+    for c in range(10, 20):
+        editor.click(cell(c, 12))
+    editor.command("h")
+    editor.screen_is_expected("unsaved work before the reload")
+    # The blocks as the work stands, saved by the core for comparison.
+    work = editor.events + save_events("WORK")
+    subprocess.run([editor.tool, os.path.join(run.work, "work.rgb")], input="\n".join(work) + "\n", text=True,
+                   cwd=editor.folder, check=True, env=dict(os.environ, XDG_STATE_HOME=editor.state_folder()))
+    wait_for_copy(page, "the recovery copy in IndexedDB")
+    page.wait_for("(() => { const f = Module.folder; return f.list().length === 1; })()")
+    run.check(listed_files(page) == ["FOREST.BLK"], "the page's list does not show the recovery copy",
+              str(listed_files(page)))
+    # Within a second of the last change the copy shows it (written at most
+    # once a second).
+    deadline = time.monotonic() + 5
+    while list(copies(page).values()) != [editor.core_file("WORK.BLK")] and time.monotonic() < deadline:
+        time.sleep(0.1)
+    run.check(list(copies(page).values()) == [editor.core_file("WORK.BLK")],
+              "the stored recovery copy holds the work as it stands", "%d copies" % len(copies(page)))
+
+    # Another tab does not offer the copy of an editor that still runs.
+    other, other_editor = run.page()
+    other_editor.screen_is_expected("a second tab while the first runs: no offer")
+    run.browser.send("Target.closeTarget", targetId=other.target)
+    run.pages.remove(other)
+
+    run.check(reload(page, editor), "with unsaved work a reload asks \"leave this page?\"")
+    start_core_with_copies(page, editor)
+    editor.screen_is_expected("after the reload: Recover? (Y/N) as the core asks it")
+    editor.type(["y"])
+    editor.move(RESTING)
+    editor.screen_is_expected("Y brings the work back")
+    run.check(title(page) == "*Tamsel - FOREST.BLK", "the work taken back is unsaved", title(page))
+    editor.file_command(SAVE_FILE, "back")
+    run.check(in_storage(page, "BACK.BLK") == editor.core_file("WORK.BLK"),
+              "the work taken back is the work before the reload, byte for byte")
+    page.wait_for("(() => Module.folder.list().length === 2)()")
+    deadline = time.monotonic() + 5
+    while copies(page) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    run.check(not copies(page), "after SAVE no recovery copy is stored", str(list(copies(page))))
+    run.check(not reload(page, editor), "after SAVE a reload asks nothing")
+    editor.screen_is_expected("after SAVE and a reload: no offer")
+
+
+def test_recovery_declined_and_quit(run):
+    page, editor = run.fresh()
+    editor.click(swatch(9))
+    editor.click(cell(1, 1))
+    wait_for_copy(page, "the recovery copy in IndexedDB")
+    first = copies(page)
+    reload(page, editor)
+    start_core_with_copies(page, editor)
+    editor.type(["n"])
+    editor.move(RESTING)
+    editor.screen_is_expected("N: the editor goes on as started")
+    deadline = time.monotonic() + 5
+    while copies(page) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    declined = copies(page, RECOVERY + "/declined")
+    run.check(not copies(page) and list(declined.values()) == list(first.values()),
+              "N moves the copy to declined/", "%s / %s" % (list(copies(page)), list(declined)))
+    # A confirmed Quit leaves no copy behind, and the next start offers none.
+    editor.click(swatch(10))
+    editor.click(cell(2, 2))
+    wait_for_copy(page, "the new recovery copy in IndexedDB")
+    editor.click(QUIT)
+    editor.type(["y"])
+    page.wait_for("Module.device.ended")
+    deadline = time.monotonic() + 5
+    while copies(page) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    run.check(not copies(page), "after a confirmed Quit no recovery copy is stored", str(list(copies(page))))
+    run.check(not reload(page, editor), "after Quit a reload asks nothing")
+    editor.screen_is_expected("after Quit the next start offers nothing")
+
+
 def test_save_reload_load(run):
     page, editor = run.fresh()
     editor.click(cell(7, 7))
@@ -739,7 +946,7 @@ def test_save_reload_load(run):
               "IndexedDB has %s" % (None if stored is None else "%d bytes" % len(stored)))
     run.check("ARTH.BLK" in listed_files(page), "the page lists ARTH.BLK", str(listed_files(page)))
     asked = reload(page, editor)
-    run.check(asked, "reloading while the editor runs asks \"leave this page?\"")
+    run.check(not asked, "with the work saved, a reload asks nothing")
     editor.screen_is_expected("after the reload the start-up screen again")
     editor.file_command(LOAD_FILE, "arth")
     editor.screen_is_expected("LOAD after the reload brings the work back")
@@ -995,6 +1202,9 @@ TESTS = [
     ("command keys", test_command_keys),
     ("pointer buttons", test_pointer_buttons),
     ("clipboard events", test_clipboard_events),
+    ("undo and title", test_undo_and_title),
+    ("recovery", test_recovery),
+    ("recovery declined, quit", test_recovery_declined_and_quit),
     ("save, reload, load", test_save_reload_load),
     ("two tabs", test_two_tabs),
     ("add and download", test_add_and_download),
