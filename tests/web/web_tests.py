@@ -935,6 +935,83 @@ def test_recovery_declined_and_quit(run):
     editor.screen_is_expected("after Quit the next start offers nothing")
 
 
+def test_editing_tools(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    editor.file_command(LOAD_FILE, "forest")
+    # The right button takes a cell's colour (the trunk's), which then paints.
+    editor.button_click(cell(14, 20), "right")
+    editor.screen_is_expected("the right button on a cell takes its colour")
+    editor.click(cell(2, 2))
+    editor.button_click(cell(20, 3), "right", SHIFT)
+    editor.screen_is_expected("the right button with modifiers takes the colour as well")
+    # Fill through sides (the sky around the tree), replace in the whole block.
+    editor.click(swatch(14))
+    editor.button_click(cell(0, 0), "left", SHIFT)
+    editor.screen_is_expected("Shift + left press fills")
+    editor.click(swatch(5))
+    editor.button_click(cell(14, 10), "left", CTRL)
+    editor.screen_is_expected("Ctrl + left press replaces the colour")
+    editor.command("h")
+    editor.screen_is_expected("H flips the block")
+    for name, mods in [("v", 0), ("r", 0), ("r", SHIFT), ("r", SHIFT), ("ArrowLeft", 0), ("ArrowDown", 0)]:
+        editor.command(name, mods)
+    editor.screen_is_expected("V, R, Shift+R twice, the arrows")
+    editor.command("Delete")
+    editor.screen_is_expected("Delete clears the block")
+    editor.command("z", CTRL)
+    editor.screen_is_expected("Ctrl+Z brings the block back")
+    editor.command("t", down=True, up=False)
+    editor.screen_is_expected("T held: the block tiled 3 x 3")
+    editor.command("t", down=False, up=True)
+    editor.screen_is_expected("T released: the grid again")
+    editor.command("F1")
+    editor.screen_is_expected("F1: the help screen")
+    editor.command("h")
+    editor.screen_is_expected("a key after the help screen: the editor as it was")
+
+
+# A block as clipboard text: 30 lines of 30 hex digits.
+def block_text(colour_of):
+    return "".join("".join("%x" % colour_of(c, r) for c in range(30)) + "\n" for r in range(30))
+
+
+def test_copy_and_paste(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    grant_clipboard(run, page)
+    editor.file_command(LOAD_FILE, "forest")
+    editor.click(thumbnail(3))
+    editor.clipboard_key("c")
+    copied = page.evaluate("navigator.clipboard.readText()")
+    core_copy = editor.expected_desktop()[1]
+    run.check(copied == core_copy and len(copied) == 30 * 31, "Ctrl+C puts the block's text on the clipboard",
+              "%r, the core: %r" % (copied[:40], core_copy[:40]))
+    run.check(page.evaluate("Module.device.clipboardWritten") == "event",
+              "the text went into the copy event itself", str(page.evaluate("Module.device.clipboardWritten")))
+    # Pasted in other editors (other tabs, each a session of its own): the
+    # block copied, text that is no block, a block's text from elsewhere (a
+    # text editor, CR LF line ends).
+    diagonal = block_text(lambda c, r: 12 if c == r else 1).replace("\n", "\r\n")
+    for text, label in [(copied, "Ctrl+V in another tab pastes the copied block"),
+                        ("no block here", "Ctrl+V of other text changes nothing"),
+                        (diagonal[:-2], "Ctrl+V of a block's text from elsewhere pastes it")]:
+        other, pasting = run.page()
+        other.send("Page.bringToFront")
+        other.evaluate("navigator.clipboard.writeText(%r)" % text)
+        pasting.click(thumbnail(5))
+        pasting.clipboard_holds(text)
+        pasting.clipboard_key("v")
+        pasting.screen_is_expected(label)
+        run.browser.send("Target.closeTarget", targetId=other.target)
+        run.pages.remove(other)
+    # Cut in the first tab: copied, and the block cleared.
+    page.send("Page.bringToFront")
+    editor.click(thumbnail(6))
+    editor.clipboard_key("x")
+    run.check(page.evaluate("navigator.clipboard.readText()") == editor.expected_desktop()[1] != copied,
+              "Ctrl+X puts the block's text on the clipboard")
+    editor.screen_is_expected("Ctrl+X clears the block")
+
+
 def test_save_reload_load(run):
     page, editor = run.fresh()
     editor.click(cell(7, 7))
@@ -1205,6 +1282,8 @@ TESTS = [
     ("undo and title", test_undo_and_title),
     ("recovery", test_recovery),
     ("recovery declined, quit", test_recovery_declined_and_quit),
+    ("editing tools", test_editing_tools),
+    ("copy and paste", test_copy_and_paste),
     ("save, reload, load", test_save_reload_load),
     ("two tabs", test_two_tabs),
     ("add and download", test_add_and_download),
