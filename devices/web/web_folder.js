@@ -14,6 +14,9 @@
 // page reaches it as Module.folder.
 Module.folder = (() => {
   const path = "/tamsel";
+  // The editor's recovery copies that the user did not take back
+  // (XDG_STATE_HOME is path + "/.local/state", web_folder.cpp).
+  const declinedPath = path + "/.local/state/tamsel/recovery/declined";
   const storeName = "FILE_DATA";
   // Each file's modification time as last stored or read, by full path:
   // what this tab knows to be in storage.
@@ -240,6 +243,33 @@ Module.folder = (() => {
       }
       return files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     },
+
+    // The declined recovery copies, newest first, as {id, name (the
+    // FileField's name then, or ""), time (ms since 1970), size}.
+    declined: () => {
+      let names = [];
+      try {
+        names = FS.readdir(declinedPath);
+      } catch (error) {
+        return [];
+      }
+      const copies = [];
+      for (const file of names) {
+        const match = /^([0-9A-Za-z-]+)\.BLK$/.exec(file);
+        if (!match) continue;
+        const copy = {id: match[1], name: "", time: 0, size: FS.stat(declinedPath + "/" + file).size};
+        try {
+          const info = new TextDecoder().decode(FS.readFile(declinedPath + "/" + copy.id + ".info"));
+          const name = /^name=(.*)$/m.exec(info), time = /^time=([0-9]+)/m.exec(info);
+          if (name) copy.name = decodeURIComponent(name[1]);
+          if (time) copy.time = Number(time[1]) * 1000;
+        } catch (error) {}
+        copies.push(copy);
+      }
+      return copies.sort((a, b) => b.time - a.time);
+    },
+
+    readDeclined: (id) => FS.readFile(declinedPath + "/" + id + ".BLK"),
 
     exists: (name) => {
       try {

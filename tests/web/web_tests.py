@@ -861,6 +861,7 @@ def test_recovery(run):
     for c in range(10, 20):
         editor.click(cell(c, 12))
     editor.command("h")
+    last_change = time.monotonic()
     editor.screen_is_expected("unsaved work before the reload")
     # The blocks as the work stands, saved by the core for comparison.
     work = editor.events + save_events("WORK")
@@ -870,13 +871,13 @@ def test_recovery(run):
     page.wait_for("(() => { const f = Module.folder; return f.list().length === 1; })()")
     run.check(listed_files(page) == ["FOREST.BLK"], "the page's list does not show the recovery copy",
               str(listed_files(page)))
-    # Within a second of the last change the copy shows it (written at most
-    # once a second).
-    deadline = time.monotonic() + 5
-    while list(copies(page).values()) != [editor.core_file("WORK.BLK")] and time.monotonic() < deadline:
-        time.sleep(0.1)
-    run.check(list(copies(page).values()) == [editor.core_file("WORK.BLK")],
-              "the stored recovery copy holds the work as it stands", "%d copies" % len(copies(page)))
+    # The copy catches up with the last change by itself (the editor's
+    # timed wake: no input came after it), within 2 s.
+    while list(copies(page).values()) != [editor.core_file("WORK.BLK")] and time.monotonic() < last_change + 5:
+        time.sleep(0.05)
+    caught_up = time.monotonic() - last_change
+    run.check(list(copies(page).values()) == [editor.core_file("WORK.BLK")] and caught_up < 2,
+              "the stored recovery copy holds the last change within 2 s", "%d copies, %.2f s" % (len(copies(page)), caught_up))
 
     # Another tab does not offer the copy of an editor that still runs.
     other, other_editor = run.page()
@@ -920,6 +921,19 @@ def test_recovery_declined_and_quit(run):
     declined = copies(page, RECOVERY + "/declined")
     run.check(not copies(page) and list(declined.values()) == list(first.values()),
               "N moves the copy to declined/", "%s / %s" % (list(copies(page)), list(declined)))
+    # The page lists it, and puts it into the folder for LOAD FILE.
+    shown = page.wait_for("!document.getElementById('declined').hidden && [...document.querySelectorAll("
+                          "'#declined-files li')].map(li => li.querySelector('.name').textContent)",
+                          what="the declined copy listed")
+    run.check(shown == ["(no name)"], "the page lists the declined copy", str(shown))
+    page.evaluate("document.querySelector('#declined-files button[title^=Put]').click()")
+    said = page.wait_for("document.getElementById('message').textContent", what="the page's answer")
+    run.check(said == "The copy is now RECOV1.BLK: LOAD FILE RECOV1 opens it." and
+              in_storage(page, "RECOV1.BLK") == list(first.values())[0], "the declined copy goes into the folder", said)
+    with open(os.path.join(editor.folder, "RECOV1.BLK"), "wb") as f:
+        f.write(list(first.values())[0])
+    editor.file_command(LOAD_FILE, "recov1")
+    editor.screen_is_expected("LOAD FILE of the declined copy")
     # A confirmed Quit leaves no copy behind, and the next start offers none.
     editor.click(swatch(10))
     editor.click(cell(2, 2))
