@@ -76,14 +76,19 @@ $(ASAN_BUILD)/CMakeCache.txt:
 ASAN_WINDOW_SKIP = --skip idle_cpu
 
 sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood \
+	  expected_screen
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
+	./tests/window/edit_window_tests.py $(ASAN_BUILD)/tamsel $(ASAN_BUILD)/expected_screen
 
 window-tests: build
 	./tests/window/run_window_tests.sh $(BUILD)/tamsel
+	./tests/window/edit_window_tests.py $(BUILD)/tamsel $(BUILD)/expected_screen
 	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
 
 package-tests: build

@@ -26,7 +26,7 @@ LATENCY_AIM_MS = 2.0
 IDLE_AIM_PERCENT = 1.0
 STARTUP_AIM_RATIO = 1.5
 
-PAINTS, PICKS = 300, 300
+PAINTS, PICKS, EDITS = 300, 300, 300
 DRAG_SECONDS, DRAG_RATE = 3.0, 1000.0
 GAP_MS = 5.0
 IDLE_SECONDS = 10.0
@@ -107,10 +107,13 @@ def drive(build, *args, timeout=120):
 # ---- logs -----------------------------------------------------------------------
 
 def read_driver_log(path):
-    events, grid, window = [], None, None
+    events, grid, window, edited = [], None, None, {}
     for line in open(path):
         f = line.split()
         if not f:
+            continue
+        if f[0] == "editcell":
+            edited[(int(f[1]), int(f[2]))] = int(f[3], 16)
             continue
         if f[0] == "event":
             events.append({"phase": f[1], "kind": f[2], "x": int(f[3]), "y": int(f[4]), "t": int(f[5])})
@@ -118,11 +121,11 @@ def read_driver_log(path):
             grid = dict(zip(f[1::2], f[2::2]))
         elif f[0] == "window":
             window = (int(f[1]), int(f[2]))
-    return events, grid, window
+    return events, grid, window, edited
 
 
 def read_timing_log(path):
-    stages, samples, presents = {}, [], []
+    stages, samples, presents, keys = {}, [], [], []
     for line in open(path):
         f = line.split()
         if not f or f[0].startswith("#"):
@@ -136,9 +139,12 @@ def read_timing_log(path):
         elif f[0] == "present":
             presents.append({"start": int(f[2]), "end": int(f[3]), "area": tuple(map(int, f[4:8])),
                              "rects": int(f[8]), "pixels": int(f[9])})
-        elif f[0] in ("samples", "presents") and f[1] != f[3]:
+        elif f[0] == "key":
+            keys.append({"code": int(f[2]), "pressed": f[3] == "1", "taken": int(f[4]), "given": int(f[5]),
+                         "shown": int(f[6]), "present": int(f[7])})
+        elif f[0] in ("samples", "presents", "keys") and f[1] != f[3]:
             fail(f"the timing log is full: {f[0]} {f[1]}, noted {f[3]}")
-    return stages, samples, presents
+    return stages, samples, presents, keys
 
 
 def match_samples(events, samples):
@@ -274,6 +280,67 @@ def drag_figures(events, samples, presents, grid):
             fail("drag: the window does not show exactly the cells the path crossed")
 
 
+# The editing keys the driver presses in turn, as command key codes, and
+# what each does to a block of cells {(c, r): colour}.
+LAST = CELLS - 1
+EDIT_KEYS = [
+    ("H", ord("h"), lambda b: {(c, r): b[(LAST - c, r)] for (c, r) in b}),
+    ("V", ord("v"), lambda b: {(c, r): b[(c, LAST - r)] for (c, r) in b}),
+    ("R", ord("r"), lambda b: {(c, r): b[(r, LAST - c)] for (c, r) in b}),
+    ("Right", 256 + 77, lambda b: {(c, r): b[((c + LAST) % CELLS, r)] for (c, r) in b}),
+    ("Up", 256 + 72, lambda b: {(c, r): b[(c, (r + 1) % CELLS)] for (c, r) in b}),
+]
+EDIT_BLOCK = 1
+
+
+def rgb_of(colour):
+    def level(v):
+        return 255 if v >= 63 else (v * 255 + 31) // 63
+    red, green, blue = START_PALETTE[colour]
+    return level(red) << 16 | level(green) << 8 | level(blue)
+
+
+def edit_figures(events, keys, presents, edited):
+    """Each editing key from leaving SDL's queue to the end of the present
+    after the poll that took it, and the edited block read back against the
+    same edits done here."""
+    sent = [e for e in events if e["phase"] == "edit" and e["kind"] == "k"]
+    codes = {code for _, code, _ in EDIT_KEYS}
+    pressed = [k for k in keys if k["pressed"] and k["code"] in codes]
+    print(f"edit: {len(sent)} editing keys sent (H, V, R, Right, Up in turn), {len(pressed)} received")
+    if len(pressed) != len(sent):
+        fail(f"edit: {len(sent)} keys sent, {len(pressed)} reached the editor")
+    for e, k in zip(sent, pressed):
+        if EDIT_KEYS[e["x"]][1] != k["code"]:
+            fail(f"edit: key {EDIT_KEYS[e['x']][0]} arrived as code {k['code']}")
+            break
+        k["event"] = e
+    shown = [k for k in pressed if k["shown"]]
+    if len(shown) < len(pressed):
+        fail(f"edit: {len(pressed) - len(shown)} keys never reached a present")
+    wrong = [k for k in shown if not covers(presents[k["present"]]["area"], *grid_rect(None))]
+    if wrong:
+        fail(f"edit: {len(wrong)} keys were followed by a present that did not draw the changed grid")
+    p99 = spread("taken from SDL's queue -> present ended", [k["shown"] - k["taken"] for k in shown],
+                 LATENCY_AIM_MS)
+    spread("  of which the poll's drawing", [presents[k["present"]]["start"] - k["given"] for k in shown])
+    spread("  of which the present", [presents[k["present"]]["end"] - presents[k["present"]]["start"]
+                                      for k in shown])
+    spread("XTEST event sent -> present ended", [k["shown"] - k["event"]["t"] for k in shown if "event" in k])
+    block = {(c, r): 1 + (c + r + EDIT_BLOCK) % 15 for c in range(CELLS) for r in range(CELLS)}
+    for e in sent:
+        block = EDIT_KEYS[e["x"]][2](block)
+    if len(edited) != CELLS * CELLS:
+        fail(f"edit: the driver read {len(edited)} cells back")
+    else:
+        off = [cell for cell in block if edited[cell] != rgb_of(block[cell])]
+        print(f"  window read back after the edits: {CELLS * CELLS - len(off)} of {CELLS * CELLS} cells as the"
+              f" same edits give")
+        if off:
+            fail(f"edit: {len(off)} cells differ from the edits' result, e.g. {off[:5]}")
+    return p99
+
+
 def write_block_file(path):
     """Blocks 1..6 drawn so that neighbouring blocks differ in every cell
     (each block pick then changes the whole grid); blocks 0 and 7 empty, for
@@ -298,7 +365,7 @@ def input_part(build, work):
     program = start_editor(os.path.join(build, "tamsel_timed"), folder, {"TAMSEL_TIMING_LOG": timing_log})
     try:
         run = drive(build, "run", program.pid, driver_log, "bench", PAINTS, PICKS, DRAG_SECONDS, DRAG_RATE,
-                    GAP_MS)
+                    GAP_MS, EDITS)
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
@@ -315,13 +382,14 @@ def input_part(build, work):
     if not os.path.exists(timing_log):
         fail("tamsel_timed wrote no timing log")
         return None
-    events, grid, window = read_driver_log(driver_log)
-    stages, samples, presents = read_timing_log(timing_log)
+    events, grid, window, edited = read_driver_log(driver_log)
+    stages, samples, presents, keys = read_timing_log(timing_log)
     print(f"window {window[0]}x{window[1]}; {len(events)} events sent, {len(samples)} samples, {len(presents)} presents")
     match_samples(events, samples)
     click_figures("paint", samples, presents, cell_rect)
     click_figures("pick", samples, presents, grid_rect)
     drag_figures(events, samples, presents, grid)
+    edit_figures(events, keys, presents, edited)
     return window
 
 
@@ -411,7 +479,7 @@ def startup_part(build, work, window):
             if run > 0:
                 results[name].append(figures)
                 if name == "tamsel":
-                    stage_times, _, _ = read_timing_log(log)
+                    stage_times, _, _, _ = read_timing_log(log)
                     stages.append(stage_times)
     for name in ("tamsel", "bare"):
         frames = [f for f, _ in results[name]]

@@ -37,13 +37,10 @@ void script_display_available(bool available);
 // button is held, and the modifier keys held (ModifierShift, ModifierCtrl).
 void script_pointer(int16_t x, int16_t y, bool left, bool right = false, uint8_t modifiers = 0);
 
-// A key pressed (or released) while no prompt waits, for the next polls.
+// A key pressed (or released) while no prompt waits. It arrives after the
+// pointer states queued before it: the poll that takes the last of them
+// (or a screen waiting inside a poll) takes the key, as on a desktop.
 void script_command_key(int16_t code, uint8_t modifiers = 0, bool pressed = true);
-// The same key as it comes while the program waits for the pointer once the
-// states queued so far are taken: that wait ends with the newest state again
-// (queued here), and the key is there from then on; not before. Replays a
-// desktop's order of pointer states and keys.
-void script_command_key_while_waiting(int16_t code, uint8_t modifiers = 0, bool pressed = true);
 size_t script_command_keys_left();
 
 // The desktop's clipboard: what the program wrote last, or what it will read

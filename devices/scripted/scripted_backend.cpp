@@ -9,19 +9,21 @@
 
 namespace {
 
-// A command key, held back until `after` pointer states have been taken.
+// A command key with its place among the pointer states: it arrives once
+// `after` pointer states have been taken, as a desktop's key event comes
+// between the motions before and after it.
 struct QueuedCommandKey {
     CommandKey key;
-    long after;
+    size_t after;
 };
 
 struct ScriptState {
     Ring<PointerSample, ScriptCapacity> pointers;
     Ring<int16_t, ScriptCapacity> keys;
     Ring<QueuedCommandKey, ScriptCapacity> command_keys;
-    PointerSample last_pointer = {0, 0, false};   // the newest pointer state queued
-    long pointers_queued = 0, pointers_taken = 0; // since the reset
-    char clipboard[ScriptCapacity] = {};          // the desktop's clipboard text
+    size_t pointers_queued = 0;          // pointer states queued since the reset
+    size_t pointers_taken = 0;           // of them, taken by the program
+    char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
     bool clipboard_has_text = false;
     char title[256] = {}; // the window's title
     bool display_available = true;
@@ -40,8 +42,8 @@ void script_reset() {
     script.pointers.clear();
     script.keys.clear();
     script.command_keys.clear();
-    script.last_pointer = {0, 0, false};
-    script.pointers_queued = script.pointers_taken = 0;
+    script.pointers_queued = 0;
+    script.pointers_taken = 0;
     script.clipboard[0] = '\0';
     script.clipboard_has_text = false;
     script.title[0] = '\0';
@@ -58,7 +60,6 @@ void script_display_available(bool available) { script.display_available = avail
 void script_pointer(int16_t x, int16_t y, bool left, bool right, uint8_t modifiers) {
     if (!script.pointers.push({x, y, left, right, modifiers}))
         throw std::length_error("script: more pointer states queued than the script holds");
-    script.last_pointer = {x, y, left, right, modifiers};
     ++script.pointers_queued;
 }
 
@@ -72,19 +73,9 @@ void script_keys(const char* text) {
 
 void script_close_request() { script.close_requested = true; }
 
-static void queue_command_key(int16_t code, uint8_t modifiers, bool pressed, long after) {
-    if (!script.command_keys.push({{code, modifiers, pressed}, after}))
-        throw std::length_error("script: more command keys queued than the script holds");
-}
-
 void script_command_key(int16_t code, uint8_t modifiers, bool pressed) {
-    queue_command_key(code, modifiers, pressed, 0);
-}
-
-void script_command_key_while_waiting(int16_t code, uint8_t modifiers, bool pressed) {
-    PointerSample again = script.last_pointer;
-    script_pointer(again.x, again.y, again.left, again.right, again.modifiers);
-    queue_command_key(code, modifiers, pressed, script.pointers_queued);
+    if (!script.command_keys.push({{code, modifiers, pressed}, script.pointers_queued}))
+        throw std::length_error("script: more command keys queued than the script holds");
 }
 
 size_t script_command_keys_left() { return script.command_keys.count; }
@@ -133,8 +124,8 @@ PointerSample platform_next_pointer() {
     platform_present();
     if (script.pointers.empty())
         throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
-    ++script.pointers_taken;
     if (script.close_after_pointers > 0 && --script.close_after_pointers == 0) script.close_requested = true;
+    ++script.pointers_taken;
     return script.pointers.pop();
 }
 
@@ -150,9 +141,7 @@ int16_t platform_wait_key() {
 }
 
 bool platform_take_command_key(CommandKey& key) {
-    if (script.command_keys.empty() ||
-        script.command_keys.items[script.command_keys.head].after > script.pointers_taken)
-        return false;
+    if (script.command_keys.count == 0 || script.command_keys.oldest().after > script.pointers_taken) return false;
     key = script.command_keys.pop().key;
     return true;
 }

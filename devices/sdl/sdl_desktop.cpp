@@ -8,6 +8,7 @@
 
 #include "devices/key_codes.h"
 #include "devices/sdl/sdl_state.h"
+#include "devices/sdl/sdl_timing.h"
 
 uint8_t sdl_modifiers(Uint16 mod) {
     uint8_t modifiers = 0;
@@ -44,7 +45,8 @@ void push_command_key(const SDL_KeyboardEvent& e) {
         return;
     // A poll takes every waiting key at once, so the ring fills only while
     // the editor is busy; then the newest key is lost.
-    sdl.command_keys.push({code, sdl_modifiers(e.keysym.mod), e.type == SDL_KEYDOWN});
+    if (sdl.command_keys.push({code, sdl_modifiers(e.keysym.mod), e.type == SDL_KEYDOWN}))
+        timing_key_queued(code, e.type == SDL_KEYDOWN);
 }
 
 bool command_keys_waiting() { return !sdl.command_keys.empty(); }
@@ -52,6 +54,7 @@ bool command_keys_waiting() { return !sdl.command_keys.empty(); }
 bool platform_take_command_key(CommandKey& key) {
     if (sdl.command_keys.empty()) return false;
     key = sdl.command_keys.pop();
+    timing_key_given();
     return true;
 }
 

@@ -1,25 +1,26 @@
 // The screen that the editor's own core shows after a session of input: the
 // browser tests compare the page's canvas with it, pixel for pixel.
 //
-// usage: expected_screen OUTPUT.rgb [DESKTOP.txt] < SESSION
-// SESSION is one event a line, as the page received them:
-//   p X Y L [R M]  a pointer state: screen position, left button held (1)
-//                  or not, the right button, the modifiers (1 Shift, 2 Ctrl)
-//   k CODE         a key code 0..255 for a prompt
-//   c CODE M P     a command key (code, modifiers, 1 pressed or 0 released),
-//                  come while the program waited for the pointer
-//   v HEX          the desktop's clipboard text, as hex bytes ("-": none)
-//   r              the editor starts with its recovery copies, as the
-//                  program does ($XDG_STATE_HOME: a copy left there is
-//                  offered); without it, none
+// usage: expected_screen OUTPUT.rgb [NAME.BLK] < SESSION
+// SESSION is one event a line, as the page (or the window) received them:
+//   p X Y L       a pointer state: screen position, left button held (1) or not
+//   q X Y L R M   the same with the right button (1 held) and the modifiers
+//                 held (1 Shift, 2 Ctrl, added)
+//   k CODE        a key code 0..255 for a prompt
+//   c CODE M P    a command key (a letter, a digit or 256 + scan code) with
+//                 its modifiers, pressed (1) or released (0), after the
+//                 pointer states before it
+//   x FILE        the desktop's clipboard holds the text of FILE from now on
+//   r             the editor starts with its recovery copies, as the program
+//                 does ($XDG_STATE_HOME: a copy left there is offered);
+//                 without it, none
+//   d FILE        FILE gets, at the end, the window's title as its first
+//                 line and the clipboard's text after it
 // The program starts afresh in the current folder (where it reads and writes
-// its block files), takes the events, and runs until it waits for more or
-// ends. OUTPUT gets the screen then as 8-bit RGB rows: 640 x 480 while the
-// editor runs, or the 640 x 400 text screen after Quit. DESKTOP, when named,
-// gets the window's title as its first line and the clipboard's text after
-// it.
+// its block files), with NAME.BLK loaded when one is named, takes the
+// events, and runs until it waits for more or ends. OUTPUT gets the screen then as 8-bit RGB rows: 640 x 480 while the
+// editor runs, or the 640 x 400 text screen after Quit.
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "app/startup_screen.h"
@@ -31,34 +32,50 @@
 
 static uint32_t frame[ScreenHeight][ScreenWidth];
 
+// The desktop's clipboard from now on: the whole text of the file.
+static bool read_clipboard_file(const char* path) {
+    static char text[ScriptCapacity];
+    FILE* in = std::fopen(path, "rb");
+    if (!in) return false;
+    size_t length = std::fread(text, 1, sizeof text - 1, in);
+    bool whole = std::feof(in) != 0;
+    std::fclose(in);
+    text[length] = '\0';
+    if (whole) script_set_clipboard(text);
+    return whole;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: expected_screen OUTPUT.rgb [DESKTOP.txt] < SESSION\n");
+        std::fprintf(stderr, "usage: expected_screen OUTPUT.rgb [NAME.BLK] < SESSION\n");
         return 2;
     }
     reset_program();
 
     bool recovery = false;
+    static char desktop[4096] = "";
     char kind;
-    char line[256];
-    static char hex[2 * ScriptCapacity + 2];
     while (std::scanf(" %c", &kind) == 1) {
-        int x, y, left, right = 0, modifiers = 0, code, pressed;
-        line[0] = '\0';
-        if (kind == 'p' && std::scanf("%d %d %d%255[^\n]", &x, &y, &left, line) >= 3) {
-            std::sscanf(line, "%d %d", &right, &modifiers);
+        int x, y, left, code;
+        int right, modifiers, pressed;
+        char path[4096];
+        if (kind == 'p' && std::scanf("%d %d %d", &x, &y, &left) == 3) {
+            script_pointer(int16_t(x), int16_t(y), left != 0);
+        } else if (kind == 'q' && std::scanf("%d %d %d %d %d", &x, &y, &left, &right, &modifiers) == 5) {
             script_pointer(int16_t(x), int16_t(y), left != 0, right != 0, uint8_t(modifiers));
+        } else if (kind == 'c' && std::scanf("%d %d %d", &code, &modifiers, &pressed) == 3) {
+            script_command_key(int16_t(code), uint8_t(modifiers), pressed != 0);
+        } else if (kind == 'x' && std::scanf("%4095s", path) == 1) {
+            if (!read_clipboard_file(path)) {
+                std::fprintf(stderr, "expected_screen: cannot read %s\n", path);
+                return 2;
+            }
         } else if (kind == 'k' && std::scanf("%d", &code) == 1) {
             script_key(int16_t(code));
-        } else if (kind == 'c' && std::scanf("%d %d %d", &code, &modifiers, &pressed) == 3) {
-            script_command_key_while_waiting(int16_t(code), uint8_t(modifiers), pressed != 0);
         } else if (kind == 'r') {
             recovery = true;
-        } else if (kind == 'v' && std::scanf("%8193s", hex) == 1) {
-            std::string text;
-            for (size_t i = 0; hex[i] && hex[i + 1] && hex[0] != '-'; i += 2)
-                text += char(std::stoi(std::string(hex + i, 2), nullptr, 16));
-            script_set_clipboard(hex[0] == '-' ? nullptr : text.c_str());
+        } else if (kind == 'd' && std::scanf("%4095s", desktop) == 1) {
+            // written at the end
         } else {
             std::fprintf(stderr, "expected_screen: bad event '%c'\n", kind);
             return 2;
@@ -67,7 +84,7 @@ int main(int argc, char** argv) {
 
     if (recovery) prepare_recovery();
     try {
-        run_editor();
+        run_editor(argc == 3 ? argv[2] : nullptr);
     } catch (const ScriptExhausted&) {
         // The editor waits for input the session does not have: its screen now.
     } catch (const ScriptedExit&) {}
@@ -96,12 +113,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "expected_screen: cannot write %s\n", argv[1]);
         return 1;
     }
-    if (argc == 3) {
-        FILE* desktop = std::fopen(argv[2], "wb");
+    if (desktop[0]) {
+        FILE* info = std::fopen(desktop, "wb");
         const char* clip = script_clipboard();
-        if (!desktop || std::fprintf(desktop, "%s\n%s", script_title(), clip ? clip : "") < 0 ||
-            std::fclose(desktop) != 0) {
-            std::fprintf(stderr, "expected_screen: cannot write %s\n", argv[2]);
+        if (!info || std::fprintf(info, "%s\n%s", script_title(), clip ? clip : "") < 0 || std::fclose(info) != 0) {
+            std::fprintf(stderr, "expected_screen: cannot write %s\n", desktop);
             return 1;
         }
     }

@@ -159,11 +159,11 @@ class Editor:
         x, y = self.css(*at)
         bits = devtools_modifiers(mods)
         self.page.mouse("mouseMoved", x, y, False, button, bits)
-        self.events.append("p %d %d 0 0 %d" % (at[0], at[1], mods))
+        self.events.append("q %d %d 0 0 %d" % (at[0], at[1], mods))
         self.page.mouse("mousePressed", x, y, True, button, bits)
-        self.events.append("p %d %d %d %d %d" % (at[0], at[1], 1 - right, right, mods))
+        self.events.append("q %d %d %d %d %d" % (at[0], at[1], 1 - right, right, mods))
         self.page.mouse("mouseReleased", x, y, False, button, bits)
-        self.events.append("p %d %d 0 0 %d" % (at[0], at[1], mods))
+        self.events.append("q %d %d 0 0 %d" % (at[0], at[1], mods))
         self.page.wait_idle()
 
     def command(self, name, mods=0, down=True, up=True):
@@ -173,24 +173,35 @@ class Editor:
         bits = devtools_modifiers(mods)
         if down:
             self.page.key(key, code, text, virtual, bits, up=False)
-            self.events.append("c %d %d 1" % (editor_code, mods))
+            self.command_arrived(editor_code, mods, True)
             self.page.wait_idle()
         if up:
             self.page.key(key, code, text, virtual, bits, down=False)
-            self.events.append("c %d %d 0" % (editor_code, mods))
+            self.command_arrived(editor_code, mods, False)
             self.page.wait_idle()
+
+    def command_arrived(self, code, mods, pressed):
+        """The session of a command key as the page gives it: it ends the
+        pointer's wait, which gives the pointer's state again, and the
+        editor takes the key after that state."""
+        last = next((e for e in reversed(self.events) if e[0] in "pq"), "p 0 0 0")
+        self.events += [last, "c %d %d %d" % (code, mods, pressed)]
 
     def clipboard_key(self, letter):
         """Ctrl+C, Ctrl+X or Ctrl+V: the browser's copy, cut or paste event,
         which reaches the editor as that key pressed."""
         key, code, text, virtual, editor_code = command_key(letter, CTRL)
         self.page.key(key, code, text, virtual, devtools_modifiers(CTRL))
-        self.events.append("c %d %d 1" % (editor_code, CTRL))
+        self.command_arrived(editor_code, CTRL, True)
         self.page.wait_idle()
 
     def clipboard_holds(self, text):
-        """The desktop's clipboard as the core reads it in the session."""
-        self.events.append("v " + ("-" if text is None else text.encode().hex()))
+        """The desktop's clipboard as the core reads it in the session (one
+        text a session)."""
+        path = os.path.join(self.work, "clipboard-%d.txt" % len(self.events))
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        self.events.append("x " + path)
 
     def tap(self, at):
         """A touch on the screen position `at`: pressed there, then released."""
@@ -235,8 +246,8 @@ class Editor:
 
     def expected(self):
         out = os.path.join(self.work, "expected.rgb")
-        subprocess.run([self.tool, out, os.path.join(self.work, "desktop.txt")],
-                       input="\n".join(self.events) + "\n", text=True, cwd=self.folder, check=True,
+        session = self.events + ["d " + os.path.join(self.work, "desktop.txt")]
+        subprocess.run([self.tool, out], input="\n".join(session) + "\n", text=True, cwd=self.folder, check=True,
                        env=dict(os.environ, XDG_STATE_HOME=self.state_folder()))
         with open(out, "rb") as f:
             data = f.read()
@@ -684,10 +695,10 @@ def test_command_keys(run):
     key, code, text, virtual, _ = command_key("t", 0)
     page.send("Input.dispatchKeyEvent", type="keyDown", key=key, code=code, text=text, autoRepeat=True,
               windowsVirtualKeyCode=virtual, nativeVirtualKeyCode=virtual)
-    editor.events.append("c %d 0 1" % ord("t"))
+    editor.command_arrived(ord("t"), 0, True)
     page.wait_idle()
     page.evaluate("window.dispatchEvent(new Event('blur'))")
-    editor.events.append("c %d 0 0" % ord("t"))
+    editor.command_arrived(ord("t"), 0, False)
     page.wait_idle()
     got = taken(page, "command")
     run.check(got == [(ord("t"), 0, True)] * 2 + [(ord("t"), 0, False)],
