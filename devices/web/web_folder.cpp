@@ -24,15 +24,29 @@ EM_ASYNC_JS(int, page_persist_folder, (int fd), {
     return (await Module.folder.persist(stream ? stream.path : null)) ? 1 : 0;
 });
 
+// A file of the editor's own state (PageStateFolder: the recovery copy,
+// written while the user paints): its store is queued and the call returns
+// at once, so that painting never waits for IndexedDB. The file is whole in
+// memory by then, and each store writes whole files in one transaction, so
+// what is stored is never torn; it is there a moment later.
+EM_JS(int, page_persist_state_soon, (int fd), {
+    const stream = FS.getStream(fd);
+    if (!stream || !stream.path.startsWith(Module.folder.statePath + "/")) return 0;
+    Module.folder.persist(stream.path);
+    return 1;
+});
+
 // flock through the page's Web Locks (Module.folder.lock): 1 locked, 0
 // held by another, -1 not an open file, -2 no Web Locks in this browser.
 EM_ASYNC_JS(int, page_lock_file, (int fd, int operation), { return await Module.folder.lock(fd, operation); });
 
 // The page's Add compares a file's size with a block file's.
 EM_JS(void, page_know_block_file_size, (int bytes), { Module.blockFileBytes = bytes; });
+// The page lists the declined recovery copies from the state folder.
+EM_JS(void, page_know_state_folder, (const char* path), { Module.folder.statePath = UTF8ToString(path); });
 
 extern "C" int fsync(int fd) {
-    if (page_persist_folder(fd)) return 0;
+    if (page_persist_state_soon(fd) || page_persist_folder(fd)) return 0;
     errno = EIO;
     return -1;
 }
@@ -67,5 +81,6 @@ static constexpr const char* PageStateFolder = "/tamsel/.local/state";
 __attribute__((constructor)) static void start_folder() {
     umask(022);
     setenv("XDG_STATE_HOME", PageStateFolder, 1);
+    page_know_state_folder(PageStateFolder);
     page_know_block_file_size(int(BlockFileSize));
 }

@@ -14,9 +14,10 @@
 // page reaches it as Module.folder.
 Module.folder = (() => {
   const path = "/tamsel";
-  // The editor's recovery copies that the user did not take back
-  // (XDG_STATE_HOME is path + "/.local/state", web_folder.cpp).
-  const declinedPath = path + "/.local/state/tamsel/recovery/declined";
+  // The recovery copies that the user did not take back, in the editor's
+  // own state folder (Module.folder.statePath: XDG_STATE_HOME, which
+  // web_folder.cpp sets inside this folder and tells here).
+  const declinedPath = () => Module.folder.statePath + "/tamsel/recovery/declined";
   const storeName = "FILE_DATA";
   // Each file's modification time as last stored or read, by full path:
   // what this tab knows to be in storage.
@@ -215,6 +216,7 @@ Module.folder = (() => {
 
   return {
     path,
+    statePath: path + "/.local/state",
     // False when the files could not be read from IndexedDB at start.
     loaded: true,
     persist,
@@ -249,7 +251,7 @@ Module.folder = (() => {
     declined: () => {
       let names = [];
       try {
-        names = FS.readdir(declinedPath);
+        names = FS.readdir(declinedPath());
       } catch (error) {
         return [];
       }
@@ -257,9 +259,9 @@ Module.folder = (() => {
       for (const file of names) {
         const match = /^([0-9A-Za-z-]+)\.BLK$/.exec(file);
         if (!match) continue;
-        const copy = {id: match[1], name: "", time: 0, size: FS.stat(declinedPath + "/" + file).size};
+        const copy = {id: match[1], name: "", time: 0, size: FS.stat(declinedPath() + "/" + file).size};
         try {
-          const info = new TextDecoder().decode(FS.readFile(declinedPath + "/" + copy.id + ".info"));
+          const info = new TextDecoder().decode(FS.readFile(declinedPath() + "/" + copy.id + ".info"));
           const name = /^name=(.*)$/m.exec(info), time = /^time=([0-9]+)/m.exec(info);
           if (name) copy.name = decodeURIComponent(name[1]);
           if (time) copy.time = Number(time[1]) * 1000;
@@ -269,7 +271,7 @@ Module.folder = (() => {
       return copies.sort((a, b) => b.time - a.time);
     },
 
-    readDeclined: (id) => FS.readFile(declinedPath + "/" + id + ".BLK"),
+    readDeclined: (id) => FS.readFile(declinedPath() + "/" + id + ".BLK"),
 
     exists: (name) => {
       try {
