@@ -87,13 +87,12 @@ Module.input = (() => {
     wake();
   };
 
-  // The keys pressed as command keys and not yet released (key code ->
-  // modifiers): released for the editor when the page loses the keyboard,
-  // as the desktop does, so that a key held to show something (T) never
-  // stays down.
-  const held = new Map();
+  // The command keys pressed and not yet released: released for the editor
+  // when the page loses the keyboard, as the desktop does, so that a key
+  // held to show something (T) never stays down.
+  const held = new Set();
   const releaseHeld = () => {
-    for (const code of held.keys()) queueCommand(code, 0, false);
+    for (const code of held) queueCommand(code, 0, false);
     held.clear();
   };
 
@@ -146,7 +145,7 @@ Module.input = (() => {
   const key = (e) => {
     if (device.ended || e.isComposing || !forCanvas(e)) return;
     if (!device.prompt) {
-      commandKey(e, true);
+      commandKey(e);
       return;
     }
     const altGraph = e.getModifierState && e.getModifierState("AltGraph");
@@ -166,28 +165,23 @@ Module.input = (() => {
   // would scroll it, F1 open the browser's help); the rest keep their
   // meaning (Ctrl+R, Ctrl+W, Ctrl+T, F5, ...).
   const editorKeys = /^(?:[hvrtzy]|Arrow(?:Up|Down|Left|Right)|Delete|F1)$/i;
-  const commandKey = (e, pressed) => {
+  const commandKey = (e) => {
     if (e.altKey || e.metaKey) return;
     const code = commandCode(e);
-    if (code === null) return;
-    const mods = modifiers(e);
-    if (pressed) {
-      if (e.ctrlKey && /^[cxv]$/i.test(e.key)) return;
-      if (editorKeys.test(e.key) && (!e.ctrlKey || /^[zy]$/i.test(e.key))) e.preventDefault();
-      held.set(code, mods);
-    } else {
-      if (!held.has(code)) return;
-      held.delete(code);
-    }
-    queueCommand(code, mods, pressed);
+    if (code === null || (e.ctrlKey && /^[cxv]$/i.test(e.key))) return;
+    if (editorKeys.test(e.key) && (!e.ctrlKey || /^[zy]$/i.test(e.key))) e.preventDefault();
+    held.add(code);
+    queueCommand(code, modifiers(e), true);
   };
 
-  // A release is the editor's whenever the press was (the focus may have
-  // moved meanwhile).
+  // A release is the editor's whenever the press was, whatever has the
+  // focus or is held by then.
   const keyUp = (e) => {
-    if (device.ended || e.isComposing || e.altKey || e.metaKey) return;
+    if (device.ended || e.isComposing) return;
     const code = commandCode(e);
-    if (code !== null && held.has(code)) commandKey(e, false);
+    if (code === null || !held.has(code)) return;
+    held.delete(code);
+    queueCommand(code, modifiers(e), false);
   };
 
   // The clipboard. A page may read or write it only in the browser's
