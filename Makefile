@@ -81,15 +81,14 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
-	./tests/window/run_window_tests.sh $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
+	/usr/bin/python3 tests/window/window_tests.py --program $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
-	./tests/window/edit_window_tests.py $(ASAN_BUILD)/tamsel $(ASAN_BUILD)/expected_screen
+	/usr/bin/python3 tests/window/edit_window_tests.py $(ASAN_BUILD)/tamsel $(ASAN_BUILD)/expected_screen
 
 window-tests: build
-	./tests/window/run_window_tests.sh $(BUILD)/tamsel
-	./tests/window/edit_window_tests.py $(BUILD)/tamsel $(BUILD)/expected_screen
-	./tests/window/desktop_refusal_tests.sh $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/edit_window_tests.py $(BUILD)/tamsel $(BUILD)/expected_screen
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)
@@ -148,14 +147,14 @@ test: check-rooms format-check unit-tests window-tests package-tests sanitizer-t
 bench: build web
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-web: web
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 
 bench-window: build
-	./bench/window/run_window_bench.sh $(BUILD)
+	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 
 screenshot: build
 	./$(BUILD)/make_screenshot docs/screenshot.png

@@ -9,16 +9,11 @@
 #include <emmintrin.h>
 #endif
 
-uint8_t level_to_channel(uint8_t level) {
-    if (level >= MaxLevel) return 255;
-    return static_cast<uint8_t>((level * 255 + MaxLevel / 2) / MaxLevel);
-}
-
 void frame_colours(const Surface& source, uint32_t colours[PaletteSize]) {
     for (int i = 0; i < PaletteSize; ++i) {
-        uint32_t red = level_to_channel(source.levels[i][0]);
-        uint32_t green = level_to_channel(source.levels[i][1]);
-        uint32_t blue = level_to_channel(source.levels[i][2]);
+        uint32_t red = eight_bit_value(source.levels[i][0]);
+        uint32_t green = eight_bit_value(source.levels[i][1]);
+        uint32_t blue = eight_bit_value(source.levels[i][2]);
         colours[i] = red << 16 | green << 8 | blue;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "devices/colour_levels.h"
 #include "devices/surface.h"
 
 struct FrameTarget {
@@ -15,9 +16,6 @@ struct FrameTarget {
     int scale;              // whole factor, at least 1
     int offset_x, offset_y; // where screen pixel (0, 0) lands
 };
-
-// A 6-bit level as an 8-bit channel: round(level * 255 / 63).
-uint8_t level_to_channel(uint8_t level);
 
 // The 16 display palette entries as XRGB pixels.
 void frame_colours(const Surface& source, uint32_t colours[PaletteSize]);

@@ -15,14 +15,8 @@
 static uint8_t file_image[BlockFileSize]; // static: file work allocates nothing
 
 size_t read_block_image(int fd, uint8_t image[BlockFileSize]) {
-    size_t done = 0;
-    while (done < BlockFileSize) {
-        ssize_t n = ::read(fd, image + done, BlockFileSize - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    return done;
+    return repeat_until_done(BlockFileSize,
+                             [&](size_t from) { return ::read(fd, image + from, BlockFileSize - from); });
 }
 
 void read_block_file(int fd) {
@@ -79,7 +73,7 @@ static const char* name_in_folder(const char* file_name) {
     return any ? found : file_name;
 }
 
-bool save_block_file(const char* file_name) {
+SaveResult save_block_file(const char* file_name) {
     encode_block_image(block_bank, palette, file_image);
     return save_file_contents(name_in_folder(file_name), file_image, BlockFileSize);
 }

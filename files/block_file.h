@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "files/block_image.h"
+#include "files/file_save.h"
 
 // Reads up to 14,496 bytes of a block file image from fd; returns how many
 // it got (fewer only at the end of the file or on a read error).
@@ -21,8 +22,8 @@ void read_block_file(int fd);
 // meant, and it keeps its own name.
 
 // Saves the store to `file_name` (see files/file_save.h: the earlier file is
-// never lost). False when it could not be saved.
-bool save_block_file(const char* file_name);
+// never lost). The result is false when it could not be saved, and says why.
+SaveResult save_block_file(const char* file_name);
 
 // Loads `file_name` into the store; false when it cannot be opened as a file.
 bool load_block_file(const char* file_name);

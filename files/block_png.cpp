@@ -16,6 +16,10 @@ struct Codec {
     png_infop info = nullptr;
     std::string* error = nullptr;
     char warning[128] = ""; // the last warning, which often says why an error follows
+    FILE* in = nullptr;     // reading: the file, and what reading it came to
+    size_t bytes_read = 0;
+    bool ended = false;  // the file ended before the picture did
+    bool worded = false; // the error is already said in this program's words
 };
 
 void on_error(png_structp png, png_const_charp message) {
@@ -37,6 +41,28 @@ void append_bytes(png_structp png, png_bytep data, size_t length) {
 }
 
 void flush_nothing(png_structp) {}
+
+// Reads through stdio as libpng's own reader does, but keeps whether the
+// file ended, so that a short file is told from a damaged one.
+void read_bytes(png_structp png, png_bytep data, size_t length) {
+    auto* codec = static_cast<Codec*>(png_get_io_ptr(png));
+    size_t got = std::fread(data, 1, length, codec->in);
+    codec->bytes_read += got;
+    if (got != length) {
+        codec->ended = std::feof(codec->in) != 0;
+        png_error(png, "Read Error");
+    }
+}
+
+// A count with a comma between thousands, as the messages write sizes.
+std::string with_commas(uint64_t value) {
+    std::string digits = std::to_string(value), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
 
 bool write_stage(Codec& codec, uint32_t width, uint32_t height, const PngColour* palette, int colours,
                  int significant_bits, png_bytepp rows, std::vector<uint8_t>* out) {
@@ -85,8 +111,11 @@ constexpr int skipped_chunk_count = 16;
 
 bool header_stage(Codec& codec, FILE* in, const PngLimits& limits, Header& header) {
     if (setjmp(png_jmpbuf(codec.png))) return false;
-    png_init_io(codec.png, in);
-    png_set_user_limits(codec.png, limits.max_side, limits.max_side);
+    codec.in = in;
+    png_set_read_fn(codec.png, &codec, read_bytes);
+    // libpng's own size limit is lifted (to the largest size a PNG can
+    // claim), so that the one below says it in this program's words.
+    png_set_user_limits(codec.png, 0x7fffffff, 0x7fffffff);
     png_set_chunk_malloc_max(codec.png, 8u << 20);
     png_set_keep_unknown_chunks(codec.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(codec.png, PNG_HANDLE_CHUNK_NEVER, skipped_chunks, skipped_chunk_count);
@@ -98,9 +127,15 @@ bool header_stage(Codec& codec, FILE* in, const PngLimits& limits, Header& heade
     header.width = width;
     header.height = height;
     header.colour_type = colour_type;
+    std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width > limits.max_side || height > limits.max_side) {
+        *codec.error = "is larger than the " + with_commas(limits.max_side) + "-pixel limit (" + size + ")";
+        codec.worded = true;
+        return false;
+    }
     if (uint64_t(width) * height > limits.max_pixels) {
-        *codec.error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ", more than the " +
-                       std::to_string(limits.max_pixels) + " pixels read at most";
+        *codec.error = "the picture is " + size + ", more than the " + std::to_string(limits.max_pixels) +
+                       " pixels read at most";
         return false;
     }
     header.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
@@ -221,6 +256,13 @@ bool read_png(FILE* in, const PngLimits& limits, PngPicture& picture, std::strin
         }
     }
     png_destroy_read_struct(&codec.png, &codec.info, nullptr);
-    if (!read) picture = PngPicture();
+    if (!read) {
+        picture = PngPicture();
+        // The reasons a user can act on in plain words; the rest in libpng's.
+        if (codec.ended)
+            error = codec.bytes_read == 0 ? "is empty" : "ends early (truncated?)";
+        else if (!codec.worded)
+            error = "not a PNG picture that can be read: " + error;
+    }
     return read;
 }

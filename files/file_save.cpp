@@ -21,15 +21,12 @@ void set_file_writer(FileWriter w) { writer = w; }
 void set_file_syncer(FileSyncer s) { syncer = s; }
 
 bool write_all(int fd, const uint8_t* data, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = writer ? writer(fd, data + done, length - done) : ::write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
+    size_t done = repeat_until_done(length, [&](size_t from) {
+        ssize_t n = writer ? writer(fd, data + from, length - from) : ::write(fd, data + from, length - from);
         if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
+        return n;
+    });
+    return done == length;
 }
 
 static int sync_file(int fd) { return syncer ? syncer(fd) : ::fsync(fd); }
@@ -56,20 +53,28 @@ enum class Target { Exists, Missing, Failed };
 
 // Follows symbolic links from `path` to the file they name, written into
 // `target`: an existing file (its details in `info`), a file that does not
-// exist yet (a new file, or the target of a dangling link), or a failure.
-static Target find_target(const char* path, char target[PathSize], struct stat& info) {
+// exist yet (a new file, or the target of a dangling link), or a failure
+// (its errno value in `error`).
+static Target find_target(const char* path, char target[PathSize], struct stat& info, int& error) {
+    error = ENAMETOOLONG;
     if (std::strlen(path) >= PathSize) return Target::Failed;
     std::strcpy(target, path);
     for (int links = 0;; ++links) {
-        if (::lstat(target, &info) != 0) return errno == ENOENT ? Target::Missing : Target::Failed;
+        if (::lstat(target, &info) != 0) {
+            error = errno;
+            return error == ENOENT ? Target::Missing : Target::Failed;
+        }
         if (!S_ISLNK(info.st_mode)) return Target::Exists;
+        error = ELOOP;
         if (links == MostLinksFollowed) return Target::Failed;
         char named[PathSize];
         ssize_t n = ::readlink(target, named, sizeof named);
+        error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
         if (n <= 0 || size_t(n) >= sizeof named) return Target::Failed;
         named[n] = 0;
         // A relative link names a file relative to the folder the link is in.
         size_t folder = named[0] == '/' ? 0 : folder_length(target);
+        error = ENAMETOOLONG;
         if (folder + size_t(n) >= PathSize) return Target::Failed;
         std::memcpy(target + folder, named, size_t(n) + 1);
     }
@@ -87,13 +92,17 @@ static bool give_owner(int fd, const struct stat& existing) {
 
 // The new contents written in full to a temporary file beside `target`,
 // synced, and renamed over it (or to it, when `existing` is null). The
-// temporary file never outlives this call.
-static Outcome replace_by_rename(const char* target, const struct stat* existing, const uint8_t* data, size_t length) {
+// temporary file never outlives this call. Any outcome but Saved leaves its
+// errno value in `error`.
+static Outcome replace_by_rename(const char* target, const struct stat* existing, const uint8_t* data, size_t length,
+                                 int& error) {
     size_t folder = folder_length(target);
     char temporary[PathSize];
     if (std::snprintf(temporary, sizeof temporary, "%.*s.%s.tmpXXXXXX", int(folder), target, target + folder) >=
-        int(sizeof temporary))
+        int(sizeof temporary)) {
+        error = ENAMETOOLONG;
         return Outcome::Failed;
+    }
 
     // The new file gets the permission bits of the file it replaces, or
     // those of a newly created file.
@@ -107,18 +116,31 @@ static Outcome replace_by_rename(const char* target, const struct stat* existing
     }
 
     int fd = ::mkstemp(temporary);
-    if (fd < 0) return no_room(errno) ? Outcome::NoRoom : Outcome::Failed;
+    if (fd < 0) {
+        error = errno;
+        return no_room(error) ? Outcome::NoRoom : Outcome::Failed;
+    }
     // The owner first: changing it clears set-user-ID bits that the mode
     // then puts back.
     Outcome outcome = Outcome::Saved;
-    if (existing && !give_owner(fd, *existing))
+    if (existing && !give_owner(fd, *existing)) {
         outcome = Outcome::OwnerNotKept;
-    else if (::fchmod(fd, mode) != 0)
+        error = errno;
+    } else if (::fchmod(fd, mode) != 0) {
         outcome = Outcome::Failed;
-    else if (!write_all(fd, data, length) || sync_file(fd) != 0)
-        outcome = no_room(errno) ? Outcome::NoRoom : Outcome::Failed;
-    if (::close(fd) != 0 && outcome == Outcome::Saved) outcome = no_room(errno) ? Outcome::NoRoom : Outcome::Failed;
-    if (outcome == Outcome::Saved && ::rename(temporary, target) != 0) outcome = Outcome::Failed;
+        error = errno;
+    } else if (!write_all(fd, data, length) || sync_file(fd) != 0) {
+        error = errno;
+        outcome = no_room(error) ? Outcome::NoRoom : Outcome::Failed;
+    }
+    if (::close(fd) != 0 && outcome == Outcome::Saved) {
+        error = errno;
+        outcome = no_room(error) ? Outcome::NoRoom : Outcome::Failed;
+    }
+    if (outcome == Outcome::Saved && ::rename(temporary, target) != 0) {
+        error = errno;
+        outcome = Outcome::Failed;
+    }
     if (outcome != Outcome::Saved) {
         ::unlink(temporary);
         return outcome;
@@ -132,6 +154,7 @@ static Outcome replace_by_rename(const char* target, const struct stat* existing
     int folder_fd = ::open(folder_name, O_RDONLY | O_DIRECTORY);
     if (folder_fd >= 0) {
         bool lost = sync_file(folder_fd) != 0 && errno != EINVAL && errno != EROFS;
+        if (lost) error = errno;
         ::close(folder_fd);
         if (lost) return Outcome::Failed;
     }
@@ -139,83 +162,92 @@ static Outcome replace_by_rename(const char* target, const struct stat* existing
 }
 
 static bool read_whole(int fd, uint8_t* into, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, into + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
+    size_t done = repeat_until_done(size, [&](size_t from) {
+        ssize_t n = ::pread(fd, into + from, size - from, off_t(from));
+        if (n == 0) errno = EIO; // the file became shorter while it was read
+        return n;
+    });
+    return done == size;
 }
 
 // Writes the old contents back after a failed in-place rewrite. This uses
 // the plain write: the old contents go over blocks the file already had.
 static void put_back(int fd, const uint8_t* old, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pwrite(fd, old + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
+    repeat_until_done(size, [&](size_t from) { return ::pwrite(fd, old + from, size - from, off_t(from)); });
     ::ftruncate(fd, off_t(size));
     ::fsync(fd);
 }
 
 // Rewrites `target` itself, so that its other names, its owner, group, mode
 // and everything else about it stay. The old contents are kept in memory
-// and written back if any part of writing the new ones fails.
-static bool rewrite_in_place(const char* target, const uint8_t* data, size_t length) {
+// and written back if any part of writing the new ones fails. Returns 0
+// when saved, else the errno value of the step that failed.
+static int rewrite_in_place(const char* target, const uint8_t* data, size_t length) {
     int fd = ::open(target, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool saved = false;
+    if (fd < 0) return errno;
+    int error = 0;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = EINVAL;
+    } else {
         size_t old_size = size_t(info.st_size);
         auto* old = static_cast<uint8_t*>(std::malloc(old_size ? old_size : 1));
-        if (old && read_whole(fd, old, old_size)) {
-            saved = ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, data, length) &&
-                    ::ftruncate(fd, off_t(length)) == 0 && sync_file(fd) == 0;
-            if (!saved) put_back(fd, old, old_size);
+        if (!old) {
+            error = ENOMEM;
+        } else if (!read_whole(fd, old, old_size)) {
+            error = errno;
+        } else {
+            errno = 0;
+            bool saved = ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, data, length) &&
+                         ::ftruncate(fd, off_t(length)) == 0 && sync_file(fd) == 0;
+            if (!saved) {
+                error = errno ? errno : EIO;
+                put_back(fd, old, old_size);
+            }
         }
         std::free(old);
     }
     // After a successful sync the new contents are on the disk; close
     // cannot take them back.
     ::close(fd);
-    return saved;
+    return error;
 }
 
-static bool save_decided(const char* path, const uint8_t* data, size_t length) {
+static SaveResult save_decided(const char* path, const uint8_t* data, size_t length) {
     char target[PathSize];
     struct stat info;
-    switch (find_target(path, target, info)) {
-    case Target::Failed: return false;
-    case Target::Missing: return replace_by_rename(target, nullptr, data, length) == Outcome::Saved;
+    int error = 0;
+    switch (find_target(path, target, info, error)) {
+    case Target::Failed: return {error};
+    case Target::Missing:
+        if (replace_by_rename(target, nullptr, data, length, error) == Outcome::Saved) return {};
+        return {error};
     case Target::Exists: break;
     }
-    if (!S_ISREG(info.st_mode)) return false; // a folder or device of that name is in the way
+    // A folder or device of that name is in the way.
+    if (!S_ISREG(info.st_mode)) return {S_ISDIR(info.st_mode) ? EISDIR : EINVAL, true};
     // A file this user could not open for writing is not replaced behind
     // its back, even where the folder would allow it.
-    if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return false;
+    if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return {errno};
 
     char folder[PathSize];
     folder_of(target, folder);
     bool folder_writable = ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
     if (info.st_nlink == 1 && folder_writable) {
-        switch (replace_by_rename(target, &info, data, length)) {
-        case Outcome::Saved: return true;
-        case Outcome::Failed: return false;
+        switch (replace_by_rename(target, &info, data, length, error)) {
+        case Outcome::Saved: return {};
+        case Outcome::Failed: return {error};
         case Outcome::NoRoom:       // the file's own blocks need no new space
         case Outcome::OwnerNotKept: // in place, the owner and group stay
             break;
         }
     }
-    return rewrite_in_place(target, data, length);
+    return {rewrite_in_place(target, data, length)};
 }
 
-bool save_file_contents(const char* path, const uint8_t* data, size_t length) {
+SaveResult save_file_contents(const char* path, const uint8_t* data, size_t length) {
     // The signals that end the program wait until the save has finished or
     // been undone, so that they never leave a temporary file or a part-
     // written file behind; a pending one acts as the mask is put back.
@@ -225,7 +257,7 @@ bool save_file_contents(const char* path, const uint8_t* data, size_t length) {
     sigaddset(&exit_signals, SIGTERM);
     sigaddset(&exit_signals, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &exit_signals, &earlier);
-    bool saved = save_decided(path, data, length);
+    SaveResult result = save_decided(path, data, length);
     ::sigprocmask(SIG_SETMASK, &earlier, nullptr);
-    return saved;
+    return result;
 }

@@ -3,9 +3,17 @@
 // (links, owner, group, mode).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+
+// What a save came to. It converts to true only when the file was saved.
+struct [[nodiscard]] SaveResult {
+    int error = 0;                 // 0: saved; otherwise the errno value of the step that failed
+    bool not_a_plain_file = false; // the name is taken by a folder, device or the like (error EISDIR or EINVAL)
+    explicit operator bool() const { return error == 0; }
+};
 
 // Replaces (or creates) the file at `path` with `length` bytes of `data`.
 //
@@ -23,8 +31,8 @@
 //   contents are written back.
 // SIGINT, SIGTERM and SIGHUP are held while this runs and act once it has
 // finished or undone its work. On any failure the earlier file is left as it
-// was, no temporary file is left behind, and the result is false.
-bool save_file_contents(const char* path, const uint8_t* data, size_t length);
+// was, no temporary file is left behind, and the result says why.
+SaveResult save_file_contents(const char* path, const uint8_t* data, size_t length);
 
 // The write that saving uses; tests replace it to inject failures. Writing
 // the old contents back after a failed in-place rewrite does not go through
@@ -38,5 +46,23 @@ using FileSyncer = int (*)(int fd);
 void set_file_syncer(FileSyncer syncer); // nullptr: the real fsync
 
 // Writes all `length` bytes to fd through the writer above, retrying short
-// writes. False on any failure.
+// writes. False on any failure, with errno saying why (EIO for a write that
+// took nothing).
 bool write_all(int fd, const uint8_t* data, size_t length);
+
+// Runs `step(done)` until `length` bytes are done: each step reads or writes
+// what is left from byte `done` on and returns what read(2) or write(2)
+// would. A step cut short by a signal (EINTR) is tried again; one that does
+// nothing (end of file) or fails stops early, with errno as it left it.
+// Returns how many bytes were done.
+template <typename Step>
+size_t repeat_until_done(size_t length, Step step) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = step(done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}

@@ -5,9 +5,14 @@
 #include <sstream>
 #include <vector>
 
-#include "files/colour_levels.h"
+#include "devices/colour_levels.h"
+#include "files/block_image.h"
 
-static std::string hex_colour(const PaletteEntry& e) {
+// What a file in no known form is told.
+static const char UnknownForm[] =
+    "not a palette in a known form (GIMP, JASC, RIFF, ACT, Paint.NET, hex lines, JSON, block file)";
+
+std::string hex_colour(const PaletteEntry& e) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", eight_bit_value(e.red), eight_bit_value(e.green),
                   eight_bit_value(e.blue));
@@ -48,6 +53,16 @@ std::string format_palette(const Palette& colours, PaletteFormat format, const s
         out = nlohmann::json{{"palette", entries}}.dump(2) + "\n";
         break;
     }
+    case PaletteFormat::PaintNet:
+        // Paint.NET reads up to 96 colours and fills the rest itself.
+        out = "; paint.net Palette File\n; Colors are written as 8-digit hexadecimal numbers: aarrggbb\n; " + name +
+              ": 16 colours\n";
+        for (const PaletteEntry& e : colours.entries) {
+            std::snprintf(line, sizeof line, "FF%02X%02X%02X\n", eight_bit_value(e.red), eight_bit_value(e.green),
+                          eight_bit_value(e.blue));
+            out += line;
+        }
+        break;
     }
     return out;
 }
@@ -59,7 +74,15 @@ struct Parsed {
     std::string error;
 };
 
-bool parse_hex(const std::string& text, PaletteEntry& entry) {
+PaletteEntry entry_of_eight_bit(int red, int green, int blue) {
+    return {level_of_eight_bit(red), level_of_eight_bit(green), level_of_eight_bit(blue)};
+}
+
+// "#rrggbb" or "rrggbb"; with `paint_net`, also Paint.NET's "aarrggbb"
+// (the alpha is left out: a palette entry has none).
+bool parse_hex(const std::string& whole, PaletteEntry& entry, bool paint_net = false) {
+    std::string text = whole;
+    if (paint_net && text.size() == 8 && text[0] != '#') text = text.substr(2);
     size_t start = !text.empty() && text[0] == '#' ? 1 : 0;
     if (text.size() != start + 6) return false;
     unsigned value[3];
@@ -68,7 +91,7 @@ bool parse_hex(const std::string& text, PaletteEntry& entry) {
         if (part.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
         value[k] = unsigned(std::stoul(part, nullptr, 16));
     }
-    entry = {level_of_eight_bit(int(value[0])), level_of_eight_bit(int(value[1])), level_of_eight_bit(int(value[2]))};
+    entry = entry_of_eight_bit(int(value[0]), int(value[1]), int(value[2]));
     return true;
 }
 
@@ -79,7 +102,7 @@ bool parse_triple(const std::string& line, PaletteEntry& entry) {
     for (long& v : value) {
         if (!(in >> v) || v < 0 || v > 255) return false;
     }
-    entry = {level_of_eight_bit(int(value[0])), level_of_eight_bit(int(value[1])), level_of_eight_bit(int(value[2]))};
+    entry = entry_of_eight_bit(int(value[0]), int(value[1]), int(value[2]));
     return true;
 }
 
@@ -186,14 +209,16 @@ Parsed parse_json(const std::string& text) {
     return p;
 }
 
+// Hex lines, and Paint.NET's palettes (";" comments, "aarrggbb" lines).
+// A first line that is no colour means a file of some other kind.
 Parsed parse_hex_lines(const std::vector<std::string>& lines) {
     Parsed p;
     for (size_t n = 0; n < lines.size(); ++n) {
         std::string line = trimmed(lines[n]);
         if (line.empty() || line[0] == ';') continue;
         PaletteEntry e;
-        if (!parse_hex(line, e)) {
-            p.error = "line " + std::to_string(n + 1) + " is not a colour #rrggbb";
+        if (!parse_hex(line, e, true)) {
+            p.error = p.entries.empty() ? UnknownForm : "line " + std::to_string(n + 1) + " is not a colour #rrggbb";
             return p;
         }
         p.entries.push_back(e);
@@ -201,24 +226,99 @@ Parsed parse_hex_lines(const std::vector<std::string>& lines) {
     return p;
 }
 
+uint32_t little_endian(const std::string& bytes, size_t at, int count) {
+    uint32_t value = 0;
+    for (int k = count - 1; k >= 0; --k) value = value << 8 | uint8_t(bytes[at + size_t(k)]);
+    return value;
+}
+
+// A Microsoft RIFF palette: "RIFF", a length, "PAL ", then chunks; the
+// "data" chunk holds a version, a count and four bytes an entry (red,
+// green, blue, flags).
+Parsed parse_riff(const std::string& bytes) {
+    Parsed p;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t length = little_endian(bytes, at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            size_t count = length >= 4 && at + 12 <= bytes.size() ? little_endian(bytes, at + 10, 2) : 0;
+            if (length < 4 || size_t(length) - 4 < 4 * count || at + 12 + 4 * count > bytes.size()) break;
+            for (size_t i = 0; i < count; ++i) {
+                size_t entry = at + 12 + 4 * i;
+                p.entries.push_back(
+                    entry_of_eight_bit(uint8_t(bytes[entry]), uint8_t(bytes[entry + 1]), uint8_t(bytes[entry + 2])));
+            }
+            return p;
+        }
+        at += 8 + size_t(length) + (length & 1); // chunks keep an even length
+    }
+    p.error = "a RIFF palette without a whole \"data\" chunk";
+    return p;
+}
+
+// An Adobe colour table: 256 entries of red, green and blue, then (in the
+// 772-byte form) how many are used and which is transparent, big-endian.
+constexpr size_t ActBytes = 768;
+Parsed parse_act(const std::string& bytes) {
+    Parsed p;
+    size_t count = 256;
+    if (bytes.size() == ActBytes + 4) {
+        size_t used = size_t(uint8_t(bytes[ActBytes])) << 8 | uint8_t(bytes[ActBytes + 1]);
+        if (used >= 1 && used <= 256) count = used;
+    }
+    for (size_t i = 0; i < count; ++i)
+        p.entries.push_back(
+            entry_of_eight_bit(uint8_t(bytes[3 * i]), uint8_t(bytes[3 * i + 1]), uint8_t(bytes[3 * i + 2])));
+    return p;
+}
+
+// The palette of a block file, as the editor reads it.
+Parsed parse_block_file(const std::string& bytes) {
+    BlockBank bank = {};
+    Palette colours = default_palette;
+    decode_block_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), bank, colours);
+    clamp_palette_levels(colours);
+    Parsed p;
+    p.entries.assign(std::begin(colours.entries), std::end(colours.entries));
+    return p;
+}
+
+// Whether `bytes` can be a text file: no control characters but tab, line
+// ends and form feed. The binary forms all have some (a zero at the least).
+bool is_text(const std::string& bytes) {
+    for (unsigned char c : bytes)
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) return false;
+    return true;
+}
+
 } // namespace
 
-bool parse_palette(const std::string& raw, Palette& colours, std::string& error) {
-    std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
-    std::vector<std::string> lines = lines_of(text);
-    std::string first = lines.empty() ? "" : trimmed(lines[0]);
-    size_t first_mark = text.find_first_not_of(" \t\r\n");
-    char opening = first_mark == std::string::npos ? '\0' : text[first_mark];
-    Parsed p = first == "GIMP Palette"              ? parse_gimp(lines)
-               : first == "JASC-PAL"                ? parse_jasc(lines)
-               : (opening == '{' || opening == '[') ? parse_json(text)
-                                                    : parse_hex_lines(lines);
-    if (p.error.empty() && p.entries.size() != size_t(PaletteEntries))
-        p.error = "has " + std::to_string(p.entries.size()) + " colours; a palette has 16";
+bool parse_palette(const std::string& bytes, std::vector<PaletteEntry>& entries, std::string& error) {
+    Parsed p;
+    bool text = is_text(bytes);
+    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "PAL ") == 0) {
+        p = parse_riff(bytes);
+    } else if (!text && (bytes.size() == ActBytes || bytes.size() == ActBytes + 4)) {
+        p = parse_act(bytes);
+    } else if (!text && bytes.size() == BlockFileSize) {
+        p = parse_block_file(bytes);
+    } else if (!text) {
+        p.error = UnknownForm;
+    } else {
+        std::string text_bytes = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
+        std::vector<std::string> lines = lines_of(text_bytes);
+        std::string first = lines.empty() ? "" : trimmed(lines[0]);
+        size_t first_mark = text_bytes.find_first_not_of(" \t\r\n");
+        char opening = first_mark == std::string::npos ? '\0' : text_bytes[first_mark];
+        p = first == "GIMP Palette"              ? parse_gimp(lines)
+            : first == "JASC-PAL"                ? parse_jasc(lines)
+            : (opening == '{' || opening == '[') ? parse_json(text_bytes)
+                                                 : parse_hex_lines(lines);
+    }
+    if (p.error.empty() && p.entries.empty()) p.error = "has no colours";
     if (!p.error.empty()) {
         error = p.error;
         return false;
     }
-    for (int i = 0; i < PaletteEntries; ++i) colours.entries[i] = p.entries[size_t(i)];
+    entries = p.entries;
     return true;
 }

@@ -28,5 +28,9 @@ int run_show();
 void declare_copy(CLI::App& command);
 int run_copy();
 
+// A check that an option's value is a whole number from `low` to `high`;
+// otherwise it says "x is not a number from 1 to 8".
+CLI::Validator number_from(int low, int high);
+
 // The --block K option of a command: 1..8, as the editor numbers blocks.
 CLI::Option* add_block_option(CLI::App& command, int& block, const char* what);

@@ -17,12 +17,6 @@ struct CopyOptions {
     std::string file, output;
 } options;
 
-// The last part of a path: the name the editor would have to type.
-std::string base_name(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 void declare_copy(CLI::App& command) {

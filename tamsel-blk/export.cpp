@@ -34,7 +34,7 @@ void declare_export(CLI::App& command) {
         ->type_name("OUT.png");
     add_block_option(command, options.block, "Only block K (1-8), as a picture of one block");
     command.add_option("--scale", options.scale, "Pixels per cell side (1-64)")
-        ->check(CLI::Range(1, MaxSheetScale))
+        ->check(number_from(1, MaxSheetScale))
         ->type_name("N")
         ->capture_default_str();
     command.add_option("--layout", options.layout, "The eight blocks in a row, a column or a 4 x 2 grid")
@@ -42,7 +42,7 @@ void declare_export(CLI::App& command) {
         ->type_name("row|column|grid")
         ->capture_default_str();
     command.add_option("--gap", options.gap, "Pixels between blocks (0-64), colour 0")
-        ->check(CLI::Range(0, MaxSheetGap))
+        ->check(number_from(0, MaxSheetGap))
         ->type_name("N")
         ->capture_default_str();
 }

@@ -1,5 +1,6 @@
 #include "tamsel-blk/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,43 +35,61 @@ void close_input(int fd) {
     if (fd != STDIN_FILENO) ::close(fd);
 }
 
+// Reads up to `limit` + 1 bytes of fd into `bytes`, a piece at a time (a
+// block file takes one): one byte more than allowed tells an input that is
+// too long, without reading on to an end that may never come.
+bool read_limited(int fd, size_t limit, std::string& bytes, std::string& error) {
+    bytes.clear();
+    char piece[1 << 16];
+    while (bytes.size() <= limit) {
+        size_t wanted = std::min(sizeof piece, limit + 1 - bytes.size());
+        errno = 0;
+        size_t got = repeat_until_done(wanted, [&](size_t from) { return ::read(fd, piece + from, wanted - from); });
+        bytes.append(piece, got);
+        if (got == wanted) continue;
+        if (errno != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        return true; // the end of the input
+    }
+    error = "is longer than " + std::to_string(limit) + " bytes";
+    return false;
+}
+
+constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr size_t PngSignatureLength = 8;
+
 } // namespace
 
-bool read_block_input(const std::string& name, BlockFileContents& contents, std::string& error) {
+bool read_block_input(const std::string& name, BlockFileContents& contents, std::string& message) {
+    std::string label = file_label(name), error, bytes;
     int fd = open_input(name, error);
-    if (fd < 0) return false;
-    uint8_t image[BlockFileSize];
-    size_t length = read_block_image(fd, image);
-    // Whatever follows the 14,496th byte is only counted.
-    bool failed = false;
-    for (size_t extra = 0;;) {
-        uint8_t rest[4096];
-        ssize_t n = ::read(fd, rest, sizeof rest);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            failed = true;
-        }
-        if (n <= 0) {
-            length += extra;
-            break;
-        }
-        extra += size_t(n);
+    bool read = fd >= 0 && read_limited(fd, InputLimit, bytes, error);
+    if (fd >= 0) close_input(fd);
+    if (!read) {
+        message = label + ": " + error;
+        return false;
     }
-    close_input(fd);
-    if (failed) return false;
+    // A picture where a block file belongs would be read as blocks of noise.
+    if (bytes.compare(0, PngSignatureLength, PngSignature, PngSignatureLength) == 0) {
+        message = label + " is a PNG picture; tamsel-blk import makes a block file from it";
+        return false;
+    }
     contents.bank = BlockBank{};
     contents.colours = default_palette;
-    decode_block_image(image, length, contents.bank, contents.colours);
-    contents.length = length;
+    // Whatever follows the 14,496th byte is only counted.
+    decode_block_image(reinterpret_cast<const uint8_t*>(bytes.data()), std::min(bytes.size(), BlockFileSize),
+                       contents.bank, contents.colours);
+    contents.length = bytes.size();
     return true;
 }
 
 bool read_block_input_for_use(const std::string& name, BlockFileContents& contents, bool warn) {
-    std::string error;
+    std::string message;
     std::string label = file_label(name);
-    if (!read_block_input(name, contents, error)) {
-        report(label, error);
+    if (!read_block_input(name, contents, message)) {
+        report("", message);
         return false;
     }
     if (warn && contents.length != BlockFileSize)
@@ -83,29 +102,12 @@ bool read_block_input_for_use(const std::string& name, BlockFileContents& conten
     return true;
 }
 
-bool read_text_input(const std::string& name, size_t limit, std::string& text, std::string& error) {
+bool read_small_input(const std::string& name, std::string& bytes, std::string& error) {
     int fd = open_input(name, error);
     if (fd < 0) return false;
-    text.clear();
-    char buffer[4096];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ok = false;
-        }
-        if (n <= 0) break;
-        text.append(buffer, size_t(n));
-        if (text.size() > limit) {
-            error = "is longer than " + std::to_string(limit) + " bytes";
-            ok = false;
-            break;
-        }
-    }
+    bool read = read_limited(fd, InputLimit, bytes, error);
     close_input(fd);
-    return ok;
+    return read;
 }
 
 bool read_picture_input(const std::string& name, const PngLimits& limits, PngPicture& picture, std::string& error) {
@@ -117,9 +119,7 @@ bool read_picture_input(const std::string& name, const PngLimits& limits, PngPic
         ::close(fd);
         return false;
     }
-    std::string why;
-    bool read = read_png(in, limits, picture, why);
-    if (!read) error = "not a PNG picture that can be read: " + why;
+    bool read = read_png(in, limits, picture, error);
     if (in != stdin) std::fclose(in);
     return read;
 }
@@ -132,18 +132,27 @@ bool write_output(const std::string& name, const std::vector<uint8_t>& bytes, st
         }
         return true;
     }
-    errno = 0;
-    if (!save_file_contents(name.c_str(), bytes.data(), bytes.size())) {
-        int why = errno;
-        struct stat info;
-        if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            error = "cannot be saved: it is not a plain file";
-        else
-            error = std::string("cannot be saved") + (why ? std::string(": ") + std::strerror(why) : std::string()) +
-                    "; nothing was written";
+    SaveResult saved = save_file_contents(name.c_str(), bytes.data(), bytes.size());
+    if (saved.not_a_plain_file) {
+        error = "cannot be saved: it is not a plain file";
+        return false;
+    }
+    if (!saved) {
+        error = std::string("cannot be saved: ") + std::strerror(saved.error) + "; nothing was written";
         return false;
     }
     return true;
+}
+
+bool write_standard_output(const std::string& text) {
+    if (write_all(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size())) return true;
+    report(file_label("-", true), std::string("cannot be written: ") + std::strerror(errno));
+    return false;
+}
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::vector<uint8_t> block_file_bytes(const BlockBank& bank, const Palette& colours) {

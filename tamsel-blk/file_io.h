@@ -21,8 +21,15 @@ struct BlockFileContents {
     size_t length; // the file's length in bytes
 };
 
-// False, with `error` set, when the file cannot be read.
-bool read_block_input(const std::string& name, BlockFileContents& contents, std::string& error);
+// The most that is read of any input: a block file, a palette file. An
+// input longer than this (a device such as /dev/zero, a pipe that never
+// ends) is refused once this much has been read.
+constexpr size_t InputLimit = 1 << 20;
+
+// False when the file cannot be read as a block file, with `message` the
+// whole message: "FILE: why", or, for a PNG picture, what makes a block file
+// from it.
+bool read_block_input(const std::string& name, BlockFileContents& contents, std::string& message);
 
 // A block file for a command that uses it as the editor would: read with
 // read_block_input, its levels then brought into 0..63. Reports the file
@@ -30,8 +37,8 @@ bool read_block_input(const std::string& name, BlockFileContents& contents, std:
 // bytes and levels that were out of range.
 bool read_block_input_for_use(const std::string& name, BlockFileContents& contents, bool warn = true);
 
-// The whole of a small text file (at most `limit` bytes).
-bool read_text_input(const std::string& name, size_t limit, std::string& text, std::string& error);
+// The whole of a small file (at most InputLimit bytes), such as a palette.
+bool read_small_input(const std::string& name, std::string& bytes, std::string& error);
 
 // A PNG picture from a file or standard input.
 bool read_picture_input(const std::string& name, const PngLimits& limits, PngPicture& picture, std::string& error);
@@ -39,6 +46,14 @@ bool read_picture_input(const std::string& name, const PngLimits& limits, PngPic
 // Writes `bytes` to standard output for "-", and otherwise saves them under
 // `name` with the editor's save: on failure the earlier file stays.
 bool write_output(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error);
+
+// Writes `text` to standard output; when it cannot be written, says why
+// ("standard output: cannot be written: No space left on device") and
+// returns false.
+bool write_standard_output(const std::string& text);
+
+// The last part of a path: the name without its folders.
+std::string base_name(const std::string& path);
 
 // The file image of a bank and palette.
 std::vector<uint8_t> block_file_bytes(const BlockBank& bank, const Palette& colours);

@@ -16,7 +16,7 @@ namespace {
 struct ImportOptions {
     std::string picture, output, into;
     int block = 0;       // 1..8; 0: every block of the sheet
-    std::string palette; // "keep", "image" or empty: keep with --into, image without
+    std::string palette; // "keep", "image" or empty: keep with --into or --nearest, image otherwise
     bool nearest = false;
     int transparent = -1;
 } options;
@@ -39,15 +39,17 @@ void declare_import(CLI::App& command) {
         ->type_name("BASE.BLK");
     command
         .add_option("--palette", options.palette,
-                    "keep: the palette of BASE.BLK (the default with --into); image: the picture's colours (the "
-                    "default without --into)")
+                    "keep: the palette of BASE.BLK, or the start-up palette (the default with --into or "
+                    "--nearest); image: the picture's colours (the default otherwise)")
         ->check(CLI::IsMember({"keep", "image"}).description(""))
         ->type_name("keep|image");
-    command.add_flag("--nearest", options.nearest, "A colour not in the palette takes the nearest entry");
+    command.add_flag("--nearest", options.nearest,
+                     "A colour not in the palette takes the nearest entry (without --into: of the start-up "
+                     "palette)");
     command
         .add_option("--transparent", options.transparent,
                     "The palette entry (0-15) that pixels with alpha below 128 become")
-        ->check(CLI::Range(0, 15))
+        ->check(number_from(0, PaletteEntries - 1))
         ->type_name("K");
 }
 
@@ -72,7 +74,10 @@ int run_import() {
 
     ImportChoices choices;
     choices.block = options.block - 1;
-    bool image_palette = options.palette.empty() ? options.into.empty() : options.palette == "image";
+    // --nearest alone maps onto the palette there is: BASE.BLK's, or the
+    // start-up palette.
+    bool image_palette = options.palette.empty() ? options.into.empty() && !options.nearest
+                                                 : options.palette == "image";
     choices.palette = image_palette ? PaletteSource::Image : PaletteSource::Keep;
     choices.nearest = options.nearest;
     choices.transparent = options.transparent;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/block_image.h"
-#include "files/colour_levels.h"
+#include "files/palette_text.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"
@@ -29,11 +29,123 @@ struct OddLevel {
     int value;
 };
 
-std::string hex_of(const PaletteEntry& e) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", eight_bit_value(e.red), eight_bit_value(e.green),
-                  eight_bit_value(e.blue));
-    return text;
+// What info tells about a file, found once and then written as text or JSON.
+struct Facts {
+    size_t length;
+    bool clean;
+    bool empty[BlocksInBank];
+    std::vector<int> colours_used[BlocksInBank];
+    std::vector<OddCell> odd_cells; // the first few
+    size_t odd_cell_count = 0;
+    std::vector<OddLevel> odd_levels; // the first few
+    size_t odd_level_count = 0;
+};
+
+Facts facts_of(const BlockFileContents& contents) {
+    Facts facts;
+    facts.length = contents.length;
+    for (int b = 0; b < BlocksInBank; ++b) {
+        bool used[PaletteEntries] = {};
+        facts.empty[b] = true;
+        for (int c = 0; c < BlockSide; ++c)
+            for (int r = 0; r < BlockSide; ++r) {
+                int value = contents.bank.blocks[b].cells[BlockSide * c + r];
+                if (value != 0) facts.empty[b] = false;
+                if (value >= 0 && value < PaletteEntries) {
+                    used[value] = true;
+                } else if (facts.odd_cell_count++ < FirstFew) {
+                    facts.odd_cells.push_back({b, c, r, value});
+                }
+            }
+        for (int i = 0; i < PaletteEntries; ++i)
+            if (used[i]) facts.colours_used[b].push_back(i);
+    }
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = contents.colours.entries[i];
+        const std::pair<const char*, int> parts[] = {{"red", e.red}, {"green", e.green}, {"blue", e.blue}};
+        for (const auto& [name, level] : parts)
+            if ((level < 0 || level > HighestLevel) && facts.odd_level_count++ < FirstFew)
+                facts.odd_levels.push_back({i, name, level});
+    }
+    facts.clean = facts.length == BlockFileSize && facts.odd_cell_count == 0 && facts.odd_level_count == 0;
+    return facts;
+}
+
+std::string json_text(const Facts& facts, const Palette& colours) {
+    nlohmann::json out;
+    out["file"] = options.file;
+    out["length"] = facts.length;
+    out["clean"] = facts.clean;
+    out["short_by"] = facts.length < BlockFileSize ? BlockFileSize - facts.length : 0;
+    out["long_by"] = facts.length > BlockFileSize ? facts.length - BlockFileSize : 0;
+    nlohmann::json blocks = nlohmann::json::array();
+    for (int b = 0; b < BlocksInBank; ++b)
+        blocks.push_back({{"block", b + 1}, {"empty", facts.empty[b]}, {"colours", facts.colours_used[b]}});
+    out["blocks"] = blocks;
+    nlohmann::json entries = nlohmann::json::array();
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = colours.entries[i];
+        entries.push_back({{"entry", i}, {"levels", {e.red, e.green, e.blue}}, {"rgb", hex_colour(e)}});
+    }
+    out["palette"] = entries;
+    nlohmann::json cells = nlohmann::json::array();
+    for (const OddCell& o : facts.odd_cells)
+        cells.push_back({{"block", o.block + 1}, {"column", o.column}, {"row", o.row}, {"value", o.value}});
+    out["cells_out_of_range"] = {{"count", facts.odd_cell_count}, {"first", cells}};
+    nlohmann::json levels = nlohmann::json::array();
+    for (const OddLevel& o : facts.odd_levels)
+        levels.push_back({{"entry", o.entry}, {"component", o.component}, {"value", o.value}});
+    out["levels_out_of_range"] = {{"count", facts.odd_level_count}, {"first", levels}};
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// printf into a string.
+template <typename... Values>
+void append(std::string& out, const char* format, Values... values) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, values...);
+    out += line;
+}
+
+std::string plain_text(const Facts& facts, const Palette& colours) {
+    std::string out = file_label(options.file) + ": " + std::to_string(facts.length) + " bytes, ";
+    if (facts.clean)
+        out += "a clean block file\n";
+    else if (facts.length < BlockFileSize)
+        append(out,
+               "%zu short of a block file (the editor keeps what it had for the rest; shown here as empty "
+               "blocks and the default palette)\n",
+               BlockFileSize - facts.length);
+    else if (facts.length > BlockFileSize)
+        append(out, "%zu more than a block file (the editor ignores them)\n", facts.length - BlockFileSize);
+    else
+        out += "a block file with values out of range\n";
+
+    out += "Blocks:\n";
+    for (int b = 0; b < BlocksInBank; ++b) {
+        append(out, "  %d: %s", b + 1, facts.empty[b] ? "empty" : "colours");
+        if (!facts.empty[b])
+            for (int i : facts.colours_used[b]) append(out, " %d", i);
+        out += "\n";
+    }
+    out += "Palette:\n";
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = colours.entries[i];
+        append(out, "  %2d: levels %2d %2d %2d  %s\n", i, e.red, e.green, e.blue, hex_colour(e).c_str());
+    }
+    append(out, "Cells outside 0-15: %zu", facts.odd_cell_count);
+    for (size_t k = 0; k < facts.odd_cells.size(); ++k) {
+        const OddCell& o = facts.odd_cells[k];
+        append(out, "%s block %d column %d row %d (%d)", k ? ";" : ",", o.block + 1, o.column, o.row, o.value);
+    }
+    out += facts.odd_cell_count > facts.odd_cells.size() ? "; ...\n" : "\n";
+    append(out, "Levels outside 0-63: %zu", facts.odd_level_count);
+    for (size_t k = 0; k < facts.odd_levels.size(); ++k) {
+        const OddLevel& o = facts.odd_levels[k];
+        append(out, "%s entry %d %s (%d)", k ? ";" : ",", o.entry, o.component, o.value);
+    }
+    out += facts.odd_level_count > facts.odd_levels.size() ? "; ...\n" : "\n";
+    return out;
 }
 
 } // namespace
@@ -46,108 +158,13 @@ void declare_info(CLI::App& command) {
 
 int run_info() {
     BlockFileContents contents;
-    std::string error;
-    if (!read_block_input(options.file, contents, error)) {
-        report(file_label(options.file), error);
+    std::string message;
+    if (!read_block_input(options.file, contents, message)) {
+        report("", message);
         return ExitFailed;
     }
-
-    std::vector<OddCell> odd_cells;
-    size_t odd_cell_count = 0;
-    std::vector<int> colours_used[BlocksInBank];
-    bool empty[BlocksInBank];
-    for (int b = 0; b < BlocksInBank; ++b) {
-        bool used[PaletteEntries] = {};
-        empty[b] = true;
-        for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) {
-                int value = contents.bank.blocks[b].cells[BlockSide * c + r];
-                if (value != 0) empty[b] = false;
-                if (value >= 0 && value < PaletteEntries) {
-                    used[value] = true;
-                } else if (odd_cell_count++ < FirstFew) {
-                    odd_cells.push_back({b, c, r, value});
-                }
-            }
-        for (int i = 0; i < PaletteEntries; ++i)
-            if (used[i]) colours_used[b].push_back(i);
-    }
-    std::vector<OddLevel> odd_levels;
-    size_t odd_level_count = 0;
-    for (int i = 0; i < PaletteEntries; ++i) {
-        const PaletteEntry& e = contents.colours.entries[i];
-        const std::pair<const char*, int> parts[] = {{"red", e.red}, {"green", e.green}, {"blue", e.blue}};
-        for (const auto& [name, level] : parts)
-            if ((level < 0 || level > HighestLevel) && odd_level_count++ < FirstFew)
-                odd_levels.push_back({i, name, level});
-    }
-    bool whole = contents.length == BlockFileSize;
-    bool clean = whole && odd_cell_count == 0 && odd_level_count == 0;
-
-    if (options.json) {
-        nlohmann::json out;
-        out["file"] = options.file;
-        out["length"] = contents.length;
-        out["clean"] = clean;
-        out["short_by"] = contents.length < BlockFileSize ? BlockFileSize - contents.length : 0;
-        out["long_by"] = contents.length > BlockFileSize ? contents.length - BlockFileSize : 0;
-        nlohmann::json blocks = nlohmann::json::array();
-        for (int b = 0; b < BlocksInBank; ++b)
-            blocks.push_back({{"block", b + 1}, {"empty", empty[b]}, {"colours", colours_used[b]}});
-        out["blocks"] = blocks;
-        nlohmann::json entries = nlohmann::json::array();
-        for (int i = 0; i < PaletteEntries; ++i) {
-            const PaletteEntry& e = contents.colours.entries[i];
-            entries.push_back({{"entry", i}, {"levels", {e.red, e.green, e.blue}}, {"rgb", hex_of(e)}});
-        }
-        out["palette"] = entries;
-        nlohmann::json cells = nlohmann::json::array();
-        for (const OddCell& o : odd_cells)
-            cells.push_back({{"block", o.block + 1}, {"column", o.column}, {"row", o.row}, {"value", o.value}});
-        out["cells_out_of_range"] = {{"count", odd_cell_count}, {"first", cells}};
-        nlohmann::json levels = nlohmann::json::array();
-        for (const OddLevel& o : odd_levels)
-            levels.push_back({{"entry", o.entry}, {"component", o.component}, {"value", o.value}});
-        out["levels_out_of_range"] = {{"count", odd_level_count}, {"first", levels}};
-        std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-        return clean ? ExitDone : ExitNotAccepted;
-    }
-
-    std::string name = file_label(options.file);
-    std::printf("%s: %zu bytes, ", name.c_str(), contents.length);
-    if (clean)
-        std::printf("a clean block file\n");
-    else if (contents.length < BlockFileSize)
-        std::printf(
-            "%zu short of a block file (the editor keeps what it had for the rest; shown here as empty "
-            "blocks and the default palette)\n",
-            BlockFileSize - contents.length);
-    else if (contents.length > BlockFileSize)
-        std::printf("%zu more than a block file (the editor ignores them)\n", contents.length - BlockFileSize);
-    else
-        std::printf("a block file with values out of range\n");
-
-    std::printf("Blocks:\n");
-    for (int b = 0; b < BlocksInBank; ++b) {
-        std::printf("  %d: %s", b + 1, empty[b] ? "empty" : "colours");
-        if (!empty[b])
-            for (int i : colours_used[b]) std::printf(" %d", i);
-        std::printf("\n");
-    }
-    std::printf("Palette:\n");
-    for (int i = 0; i < PaletteEntries; ++i) {
-        const PaletteEntry& e = contents.colours.entries[i];
-        std::printf("  %2d: levels %2d %2d %2d  %s\n", i, e.red, e.green, e.blue, hex_of(e).c_str());
-    }
-    std::printf("Cells outside 0-15: %zu", odd_cell_count);
-    for (size_t k = 0; k < odd_cells.size(); ++k)
-        std::printf("%s block %d column %d row %d (%d)", k ? ";" : ",", odd_cells[k].block + 1, odd_cells[k].column,
-                    odd_cells[k].row, odd_cells[k].value);
-    std::printf("%s\n", odd_cell_count > odd_cells.size() ? "; ..." : "");
-    std::printf("Levels outside 0-63: %zu", odd_level_count);
-    for (size_t k = 0; k < odd_levels.size(); ++k)
-        std::printf("%s entry %d %s (%d)", k ? ";" : ",", odd_levels[k].entry, odd_levels[k].component,
-                    odd_levels[k].value);
-    std::printf("%s\n", odd_level_count > odd_levels.size() ? "; ..." : "");
-    return clean ? ExitDone : ExitNotAccepted;
+    Facts facts = facts_of(contents);
+    std::string text = options.json ? json_text(facts, contents.colours) : plain_text(facts, contents.colours);
+    if (!write_standard_output(text)) return ExitFailed;
+    return facts.clean ? ExitDone : ExitNotAccepted;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "files/colour_levels.h"
+#include "devices/colour_levels.h"
 
 bool encode_sheet_png(const BlockBank& bank, const Palette& colours, const SheetShape& shape, int first_block,
                       std::vector<uint8_t>& png, int& cells_out_of_range, std::string& error) {
@@ -69,43 +69,36 @@ int nearest_entry(const Palette& colours, uint32_t key) {
     return best;
 }
 
-} // namespace
-
-bool import_picture(const PngPicture& picture, const ImportChoices& choices, BlockBank& bank, Palette& colours,
-                    ImportResult& result) {
-    result = ImportResult();
+// The shape: the first of the sheets of the picture's size whose squares are
+// each one colour, with each cell's colour in `keys`.
+bool find_shape(const PngPicture& picture, const ImportChoices& choices, SheetShape& shape, std::vector<uint32_t>& keys,
+                std::string& error) {
     std::string size = std::to_string(picture.width) + " x " + std::to_string(picture.height);
     SheetShape shapes[4];
     int count = sheet_shapes_of_size(picture.width, picture.height, shapes);
     if (count == 0) {
-        result.error = "the picture is " + size + ", which is not the size of a sheet; sizes near it: " +
-                       sheet_sizes_near(picture.width, picture.height);
+        error = "the picture is " + size +
+                ", which is not the size of a sheet; sizes near it: " + sheet_sizes_near(picture.width, picture.height);
         return false;
     }
-
-    // The first shape whose squares are each one colour.
-    std::vector<uint32_t> keys;
     SheetCell first_mixed = {};
-    int found = -1;
-    for (int k = 0; k < count && found < 0; ++k) {
+    for (int k = 0; k < count; ++k) {
         keys.assign(size_t(shapes[k].blocks) * CellsPerBlock, 0);
         SheetCell mixed;
-        if (read_sheet_cells(picture.rgba.data(), shapes[k], keys.data(), mixed))
-            found = k;
-        else if (k == 0)
-            first_mixed = mixed;
+        if (read_sheet_cells(picture.rgba.data(), shapes[k], keys.data(), mixed)) {
+            shape = shapes[k];
+            return true;
+        }
+        if (k == 0) first_mixed = mixed;
     }
-    if (found < 0) {
-        int block = shapes[0].blocks == 1 ? (choices.block >= 0 ? choices.block : 0) : first_mixed.position;
-        result.error = "the picture is " + size + ", the size of " + describe_sheet(shapes[0]) +
-                       ", but the square of " + cell_text(block, first_mixed) + " is not one colour";
-        return false;
-    }
-    const SheetShape shape = shapes[found];
-    result.shape = shape;
+    int block = shapes[0].blocks == 1 ? (choices.block >= 0 ? choices.block : 0) : first_mixed.position;
+    error = "the picture is " + size + ", the size of " + describe_sheet(shapes[0]) + ", but the square of " +
+            cell_text(block, first_mixed) + " is not one colour";
+    return false;
+}
 
-    // Which positions of the sheet go into which blocks.
-    int target[BlocksInBank];
+// The placing: which block each position of the sheet goes into (-1: none).
+void place_blocks(const SheetShape& shape, const ImportChoices& choices, int target[BlocksInBank]) {
     for (int p = 0; p < BlocksInBank; ++p) target[p] = -1;
     if (shape.blocks == 1) {
         target[0] = choices.block >= 0 ? choices.block : 0;
@@ -113,63 +106,90 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
         for (int p = 0; p < BlocksInBank; ++p)
             if (choices.block < 0 || choices.block == p) target[p] = p;
     }
+}
 
-    // The palette: the picture's own, or the one kept.
-    Palette new_colours = colours;
+// A picture colour and the entry the palette stage gave it.
+struct Assigned {
+    Levels levels;
+    int entry;
+};
+
+// The palette: the picture's own (by index, or its colours with the entries
+// they are given in `assigned`), or the one kept, in `new_colours`.
+bool choose_palette(const PngPicture& picture, const ImportChoices& choices, const SheetShape& shape,
+                    const int target[BlocksInBank], const std::vector<uint32_t>& keys, Palette& new_colours,
+                    std::vector<Assigned>& assigned, ImportResult& result) {
     bool small_palette = picture.indexed && picture.palette.size() <= size_t(PaletteEntries);
-    if (choices.palette == PaletteSource::Image) {
-        if (small_palette) {
-            // A palette picture of up to 16 colours (as export writes them):
-            // its palette in its own order, so that every entry comes back.
-            for (size_t i = 0; i < picture.palette.size(); ++i) {
-                const PngColour& c = picture.palette[i];
-                new_colours.entries[i] = {level_of_eight_bit(c.red), level_of_eight_bit(c.green),
-                                          level_of_eight_bit(c.blue)};
-            }
-            result.picture_colours = int(picture.palette.size());
-            result.by_index = true;
-        } else {
-            // The colours of the imported cells, in the order first met.
-            std::vector<Levels> found_colours;
-            for (int p = 0; p < shape.blocks; ++p) {
-                if (target[p] < 0) continue;
-                for (int cell = 0; cell < CellsPerBlock; ++cell) {
-                    uint32_t key = keys[size_t(p) * CellsPerBlock + size_t(cell)];
-                    if (key == TransparentKey) continue;
-                    Levels levels = levels_of_key(key);
-                    bool known = false;
-                    for (const Levels& l : found_colours) known = known || l == levels;
-                    if (!known) found_colours.push_back(levels);
-                }
-            }
-            if (found_colours.size() > size_t(PaletteEntries)) {
-                result.error = "the picture has " + std::to_string(found_colours.size()) +
-                               " colours; --palette image takes at most 16";
-                return false;
-            }
-            for (size_t i = 0; i < found_colours.size(); ++i)
-                new_colours.entries[i] = {found_colours[i].red, found_colours[i].green, found_colours[i].blue};
-            result.picture_colours = int(found_colours.size());
-        }
-    } else if (small_palette) {
+    if (choices.palette == PaletteSource::Keep) {
+        if (!small_palette) return true;
         // The file's own palette in the picture, entry for entry: the indices
         // are taken as they are, so that entries of the same colour stay apart.
         bool same = true;
         for (size_t i = 0; i < picture.palette.size(); ++i) {
             const PngColour& c = picture.palette[i];
             Levels levels = {level_of_eight_bit(c.red), level_of_eight_bit(c.green), level_of_eight_bit(c.blue)};
-            same = same && levels == levels_of_entry(colours.entries[i]);
+            same = same && levels == levels_of_entry(new_colours.entries[i]);
         }
         result.by_index = same;
+        return true;
     }
+    if (small_palette) {
+        // A palette picture of up to 16 colours (as export writes them): its
+        // palette in its own order, so that every entry comes back.
+        for (size_t i = 0; i < picture.palette.size(); ++i) {
+            const PngColour& c = picture.palette[i];
+            new_colours.entries[i] = {level_of_eight_bit(c.red), level_of_eight_bit(c.green),
+                                      level_of_eight_bit(c.blue)};
+        }
+        result.picture_colours = int(picture.palette.size());
+        result.by_index = true;
+        return true;
+    }
+    // The colours of the imported cells, in the order first met.
+    std::vector<Levels> found;
+    for (int p = 0; p < shape.blocks; ++p) {
+        if (target[p] < 0) continue;
+        for (int cell = 0; cell < CellsPerBlock; ++cell) {
+            uint32_t key = keys[size_t(p) * CellsPerBlock + size_t(cell)];
+            if (key == TransparentKey) continue;
+            Levels levels = levels_of_key(key);
+            bool known = false;
+            for (const Levels& l : found) known = known || l == levels;
+            if (!known) found.push_back(levels);
+        }
+    }
+    if (found.size() > size_t(PaletteEntries)) {
+        result.error = "the picture has " + std::to_string(found.size()) +
+                       " colours; --palette image takes at most 16 (--nearest without --palette image maps them "
+                       "onto the palette of --into, or the start-up palette)";
+        return false;
+    }
+    // A picture drawn only in start-up colours (an exported sheet saved again
+    // as RGB) keeps their start-up entries; any other takes entries 0, 1, ...
+    bool all_start_up = true;
+    for (const Levels& l : found) all_start_up = all_start_up && entry_of(default_palette, l) >= 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        int entry = all_start_up ? entry_of(default_palette, found[i]) : int(i);
+        new_colours.entries[entry] = {found[i].red, found[i].green, found[i].blue};
+        assigned.push_back({found[i], entry});
+    }
+    result.picture_colours = int(found.size());
+    return true;
+}
 
-    // Entries that share a colour with a lower one; used only when matching by colour.
+// The mapping: each imported cell's entry, into `new_bank`. Cells that
+// cannot be mapped make it fail, with the first of them named.
+bool map_cells(const PngPicture& picture, const ImportChoices& choices, const SheetShape& shape,
+               const int target[BlocksInBank], const std::vector<uint32_t>& keys, const Palette& new_colours,
+               const std::vector<Assigned>& assigned, BlockBank& new_bank, ImportResult& result) {
+    // Entries that share a colour with a lower one; used only when matching
+    // by colour against a palette kept. Colours the palette stage assigned
+    // have their own entries.
     int lower_of[PaletteEntries];
     for (int i = 0; i < PaletteEntries; ++i)
         lower_of[i] = entry_of(new_colours, levels_of_entry(new_colours.entries[i]));
     bool duplicate_told[PaletteEntries] = {};
 
-    BlockBank new_bank = bank;
     int transparent_cells = 0, missing_cells = 0;
     SheetCell first_transparent = {}, first_missing = {};
     int transparent_block = 0, missing_block = 0;
@@ -197,7 +217,13 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
                     value = picture.indices[size_t(y) * picture.width + x];
                     continue;
                 }
-                int entry = entry_of(new_colours, levels_of_key(key));
+                Levels levels = levels_of_key(key);
+                if (!assigned.empty()) {
+                    for (const Assigned& a : assigned)
+                        if (a.levels == levels) value = int16_t(a.entry);
+                    continue;
+                }
+                int entry = entry_of(new_colours, levels);
                 if (entry >= 0) {
                     value = int16_t(entry);
                     for (int j = entry + 1; j < PaletteEntries; ++j)
@@ -231,6 +257,25 @@ bool import_picture(const PngPicture& picture, const ImportChoices& choices, Blo
                        " (--nearest takes the nearest entry, --palette image the picture's colours)";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool import_picture(const PngPicture& picture, const ImportChoices& choices, BlockBank& bank, Palette& colours,
+                    ImportResult& result) {
+    result = ImportResult();
+    std::vector<uint32_t> keys;
+    SheetShape shape;
+    if (!find_shape(picture, choices, shape, keys, result.error)) return false;
+    result.shape = shape;
+    int target[BlocksInBank];
+    place_blocks(shape, choices, target);
+    Palette new_colours = colours;
+    std::vector<Assigned> assigned;
+    if (!choose_palette(picture, choices, shape, target, keys, new_colours, assigned, result)) return false;
+    BlockBank new_bank = bank;
+    if (!map_cells(picture, choices, shape, target, keys, new_colours, assigned, new_bank, result)) return false;
     for (int p = 0; p < BlocksInBank; ++p)
         if (target[p] >= 0) result.imported[target[p]] = true;
     bank = new_bank;

@@ -1,8 +1,9 @@
 // tamsel-blk show FILE.BLK [--block K]: the blocks drawn in the terminal.
 // On a terminal, each character is two cells, one above the other: the upper
 // half block "▀" in the upper cell's colour on the lower cell's, both in
-// 24-bit colour. Elsewhere (or with NO_COLOR set) each cell is one character
-// of a scale of plain shades, from " " (dark) to "@" (light).
+// 24-bit colour. Elsewhere (or with NO_COLOR set, or TERM=dumb) each cell is
+// one character of a scale of plain shades, from " " (dark) to "@" (light).
+// Lines end at the terminal's width rather than wrap.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "devices/colour_levels.h"
 #include "files/block_image.h"
-#include "files/colour_levels.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"
@@ -67,12 +68,17 @@ int run_show() {
     if (!read_block_input_for_use(options.file, contents, false)) return ExitFailed;
     const Palette& colours = contents.colours;
     const char* no_colour = std::getenv("NO_COLOR");
-    bool colour = ::isatty(STDOUT_FILENO) && !(no_colour && *no_colour);
+    const char* terminal = std::getenv("TERM");
+    bool colour = ::isatty(STDOUT_FILENO) && !(no_colour && *no_colour) &&
+                  !(terminal && !std::strcmp(terminal, "dumb"));
 
     int first = options.block ? options.block - 1 : 0;
     int count = options.block ? 1 : BlocksInBank;
-    int across = (terminal_columns() + BlockGap) / (BlockSide + BlockGap);
+    int width = terminal_columns();
+    int across = (width + BlockGap) / (BlockSide + BlockGap);
     if (across < 1) across = 1;
+    // Cells of a block that fit: all but in a terminal narrower than one block.
+    int shown_columns = std::min(BlockSide, width);
     std::string out;
     for (int start = first; start < first + count; start += across) {
         int end = std::min(start + across, first + count);
@@ -82,6 +88,7 @@ int run_show() {
             if (b + 1 < end) label.resize(BlockSide + BlockGap, ' ');
             labels += label;
         }
+        if (labels.size() > size_t(width)) labels.resize(size_t(width));
         out += labels + "\n";
         int step = colour ? 2 : 1;
         for (int r = 0; r < BlockSide; r += step) {
@@ -90,7 +97,7 @@ int run_show() {
                 const Block& block = contents.bank.blocks[b];
                 const PaletteEntry* last_upper = nullptr;
                 const PaletteEntry* last_lower = nullptr;
-                for (int c = 0; c < BlockSide; ++c) {
+                for (int c = 0; c < shown_columns; ++c) {
                     const PaletteEntry& upper = shown_colour(colours, block.cells[BlockSide * c + r]);
                     if (colour) {
                         // Codes only where the colours change.
@@ -110,10 +117,5 @@ int run_show() {
             out += line + "\n";
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-        report("standard output", "cannot be written");
-        return ExitFailed;
-    }
-    return ExitDone;
+    return write_standard_output(out) ? ExitDone : ExitFailed;
 }

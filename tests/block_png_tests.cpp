@@ -104,8 +104,8 @@ TEST(BlockPng, RefusesHugeClaimedSizesQuickly) {
         const char* says;
     } cases[] = {
         {30000, 30000, "30000 x 30000"}, // within the side limit, far beyond the pixel limit
-        {100000, 30, "width"},           // beyond the side limit: libpng's own check
-        {0x7FFFFFFF, 0x7FFFFFFF, ""},    // the largest a PNG may claim
+        {100000, 30, "is larger than the 32,768-pixel limit (100000 x 30)"}, // beyond the side limit
+        {0x7FFFFFFF, 0x7FFFFFFF, ""},                                        // the largest a PNG may claim
     };
     for (const Case& c : cases) {
         PngPicture picture;

@@ -15,10 +15,10 @@ TEST(FrameColours, LevelsBecomeRoundedChannels) {
         uint8_t level, channel;
     };
     const Case cases[] = {{0, 0}, {1, 4}, {21, 85}, {42, 170}, {45, 182}, {63, 255}};
-    for (const Case& c : cases) EXPECT_EQ(level_to_channel(c.level), c.channel) << "level " << int(c.level);
+    for (const Case& c : cases) EXPECT_EQ(eight_bit_value(c.level), c.channel) << "level " << int(c.level);
 
     for (int level = 0; level <= MaxLevel; ++level)
-        EXPECT_EQ(level_to_channel(uint8_t(level)), std::lround(level * 255.0 / 63.0)) << "level " << level;
+        EXPECT_EQ(eight_bit_value(uint8_t(level)), std::lround(level * 255.0 / 63.0)) << "level " << level;
 }
 
 TEST(FrameColours, PacksRedGreenBlue) {

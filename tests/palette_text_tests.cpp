@@ -1,11 +1,13 @@
 // Palette files: each format written and read back, files as other tools
-// write them, and the errors that say what and where.
+// write them (text and binary), and the errors that say what and where.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "blocks/store.h"
+#include "files/block_image.h"
 #include "files/palette_text.h"
 
 namespace {
@@ -18,6 +20,18 @@ Palette every_level_palette() {
 }
 
 bool same(const Palette& a, const Palette& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Reads a palette that must have exactly 16 entries into `colours`.
+bool parse_sixteen(const std::string& text, Palette& colours, std::string& error) {
+    std::vector<PaletteEntry> entries;
+    if (!parse_palette(text, entries, error)) return false;
+    if (entries.size() != size_t(PaletteEntries)) {
+        error = "read " + std::to_string(entries.size()) + " entries";
+        return false;
+    }
+    for (int i = 0; i < PaletteEntries; ++i) colours.entries[i] = entries[size_t(i)];
+    return true;
+}
 
 std::string sixteen_lines(const std::string& line) {
     std::string text;
@@ -34,14 +48,15 @@ TEST(PaletteText, EveryFormatComesBackExactly) {
     } formats[] = {{PaletteFormat::Gimp, "GIMP Palette"},
                    {PaletteFormat::Jasc, "JASC-PAL\r"},
                    {PaletteFormat::Hex, "#"},
-                   {PaletteFormat::Json, "{"}};
+                   {PaletteFormat::Json, "{"},
+                   {PaletteFormat::PaintNet, "; paint.net Palette File\n"}};
     for (const Palette& original : {default_palette, every_level_palette()})
         for (const auto& f : formats) {
             std::string text = format_palette(original, f.format, "TEST.BLK");
             EXPECT_EQ(text.rfind(f.first_line, 0), 0u) << text.substr(0, 20);
             Palette back = {};
             std::string error;
-            ASSERT_TRUE(parse_palette(text, back, error)) << error << "\n" << text;
+            ASSERT_TRUE(parse_sixteen(text, back, error)) << error << "\n" << text;
             EXPECT_TRUE(same(back, original)) << text;
         }
 }
@@ -71,7 +86,7 @@ TEST(PaletteText, FilesAsOtherToolsWriteThem) {
     for (const Case& c : cases) {
         Palette p = {};
         std::string error;
-        ASSERT_TRUE(parse_palette(c.text, p, error)) << c.what << ": " << error;
+        ASSERT_TRUE(parse_sixteen(c.text, p, error)) << c.what << ": " << error;
         EXPECT_EQ(p.entries[0].red, c.red_of_0) << c.what;
         EXPECT_EQ(p.entries[15].blue, c.blue_of_15) << c.what;
     }
@@ -86,7 +101,7 @@ TEST(PaletteText, JsonLevelsAreTakenBeforeTheRgbText) {
     text.replace(open, close - open + 1, "[1, 2, 3]");
     Palette p = {};
     std::string error;
-    ASSERT_TRUE(parse_palette(text, p, error)) << error;
+    ASSERT_TRUE(parse_sixteen(text, p, error)) << error;
     EXPECT_EQ(p.entries[0].red, 1);
     EXPECT_EQ(p.entries[0].green, 2);
     EXPECT_EQ(p.entries[0].blue, 3);
@@ -98,9 +113,11 @@ TEST(PaletteText, ErrorsSayWhatAndWhereAndChangeNothing) {
         std::string text;
         const char* says;
     } cases[] = {
-        {"fifteen entries", sixteen_lines("#000000").substr(8), "has 15 colours; a palette has 16"},
-        {"seventeen entries", sixteen_lines("#000000") + "#ffffff\n", "has 17 colours"},
-        {"empty", "", "has 0 colours"},
+        {"empty", "", "has no colours"},
+        {"only comments", "; nothing here\n", "has no colours"},
+        {"text of another kind", "Hello\n#000000\n", "not a palette in a known form (GIMP, JASC, RIFF, ACT"},
+        {"bytes of another kind", std::string("\x00\x01\x02", 3), "not a palette in a known form"},
+        {"a RIFF file without its data", std::string("RIFF\x04\0\0\0PAL ", 12), "RIFF palette without"},
         {"a bad hex line", "#000000\n#00zz00\n", "line 2 is not a colour"},
         {"GIMP value above 255", "GIMP Palette\n256 0 0\n", "line 2 is not red, green and blue"},
         {"JASC count that does not match", "JASC-PAL\r\n0100\r\n16\r\n0 0 0\r\n",
@@ -111,10 +128,59 @@ TEST(PaletteText, ErrorsSayWhatAndWhereAndChangeNothing) {
         {"JSON object without a list", "{\"colours\": []}", "\"palette\" list"},
     };
     for (const Case& c : cases) {
-        Palette p = default_palette;
+        std::vector<PaletteEntry> entries = {{1, 2, 3}};
         std::string error;
-        EXPECT_FALSE(parse_palette(c.text, p, error)) << c.what;
+        EXPECT_FALSE(parse_palette(c.text, entries, error)) << c.what;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
-        EXPECT_TRUE(same(p, default_palette)) << c.what;
+        EXPECT_EQ(entries.size(), 1u) << c.what << ": unchanged";
+    }
+}
+
+// Binary palettes and palettes of other lengths: every entry, in order.
+TEST(PaletteText, BinaryFormsAndOtherLengthsGiveEveryEntry) {
+    auto bytes = [](std::initializer_list<int> values) {
+        std::string b;
+        for (int v : values) b += char(v);
+        return b;
+    };
+    // RIFF: "RIFF", length, "PAL ", a chunk to skip, then "data": version 3.0, 2 entries.
+    std::string riff = "RIFF" + bytes({32, 0, 0, 0}) + "PAL " + "xtra" + bytes({1, 0, 0, 0, 7, 0}) + "data" +
+                       bytes({12, 0, 0, 0, 0, 3, 2, 0, 255, 0, 0, 0, 0, 0, 255, 0});
+    std::string act(768, '\0');
+    act[0] = '\xff';
+    act[767] = '\xff'; // entry 255's blue
+    std::string act_counted = act + bytes({0, 3, 0xFF, 0xFF});
+    Palette file_colours = default_palette;
+    file_colours.entries[15] = {1, 2, 70}; // 70 is read as the editor reads it: 63
+    std::string block_file(BlockFileSize, '\0');
+    encode_block_image(BlockBank{}, file_colours, reinterpret_cast<uint8_t*>(block_file.data()));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t count;
+        PaletteEntry first, last;
+    } cases[] = {
+        {"RIFF", riff, 2, {63, 0, 0}, {0, 0, 63}},
+        {"ACT of 768 bytes", act, 256, {63, 0, 0}, {0, 0, 63}},
+        {"ACT of 772 bytes with a count", act_counted, 3, {63, 0, 0}, {0, 0, 0}},
+        {"block file", block_file, 16, {0, 0, 0}, {1, 2, 63}},
+        {"Paint.NET", "; paint.net Palette File\nFFFF0000\n800000FF\n", 2, {63, 0, 0}, {0, 0, 63}},
+        {"GIMP of 3", "GIMP Palette\n0 0 0\n1 1 1\n255 255 255\n", 3, {0, 0, 0}, {63, 63, 63}},
+        {"hex lines of 17", sixteen_lines("#000000") + "#ffffff\n", 17, {0, 0, 0}, {63, 63, 63}},
+        {"JASC of 1", "JASC-PAL\n0100\n1\n0 0 255\n", 1, {0, 0, 63}, {0, 0, 63}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PaletteEntry> entries;
+        std::string error;
+        ASSERT_TRUE(parse_palette(c.bytes, entries, error)) << c.what << ": " << error;
+        ASSERT_EQ(entries.size(), c.count) << c.what;
+        const PaletteEntry& first = entries.front();
+        const PaletteEntry& last = entries.back();
+        EXPECT_EQ((std::vector<int>{first.red, first.green, first.blue}),
+                  (std::vector<int>{c.first.red, c.first.green, c.first.blue}))
+            << c.what;
+        EXPECT_EQ((std::vector<int>{last.red, last.green, last.blue}),
+                  (std::vector<int>{c.last.red, c.last.green, c.last.blue}))
+            << c.what;
     }
 }

@@ -456,7 +456,7 @@ TEST(SaveAndSignals, ASignalDuringASaveActsOnceTheSaveHasFinished) {
             std::signal(c.signal, SIG_DFL);
             set_file_syncer(fsync_that_waits);
             std::vector<uint8_t> contents = image_with(NewMarker);
-            save_file_contents("S.BLK", contents.data(), contents.size());
+            (void)save_file_contents("S.BLK", contents.data(), contents.size());
             _exit(3); // not ended by the signal
         }
         char byte;
@@ -494,9 +494,10 @@ TEST(SaveAndFolderSync, ARenameThatCannotBeMadeDurableIsNotReportedAsSaved) {
     TempFolder folder;
     std::vector<uint8_t> contents = image_with(NewMarker);
     set_file_syncer(folder_sync_fails);
-    bool saved = save_file_contents("S.BLK", contents.data(), contents.size());
+    SaveResult saved = save_file_contents("S.BLK", contents.data(), contents.size());
     set_file_syncer(nullptr);
     EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.error, EIO) << "the result carries the folder sync's error";
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"S.BLK"}) << "no temporary file left";
 }
 

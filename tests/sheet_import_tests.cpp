@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "blocks/store.h"
-#include "files/colour_levels.h"
+#include "devices/colour_levels.h"
 #include "tamsel-blk/sheet_conversion.h"
 
 namespace {
@@ -101,17 +101,10 @@ TEST(SheetImport, AColourNotInThePaletteNamesTheCountTheFirstCellAndTheColour) {
     Import near(picture, nearest);
     ASSERT_TRUE(near.ok) << near.result.error;
     EXPECT_EQ(near.result.nearest_cells, 138);
-    // No entry is nearer to #123456 than the one taken.
-    int16_t got = near.cell(2, 4, 7);
-    PngColour g = colour_of(default_palette.entries[got]);
-    long best = (g.red - 0x12) * (g.red - 0x12) + (g.green - 0x34) * (g.green - 0x34) +
-                (g.blue - 0x56) * (g.blue - 0x56);
-    for (const PaletteEntry& e : default_palette.entries) {
-        PngColour k = colour_of(e);
-        long d = (k.red - 0x12) * (k.red - 0x12) + (k.green - 0x34) * (k.green - 0x34) +
-                 (k.blue - 0x56) * (k.blue - 0x56);
-        EXPECT_GE(d, best);
-    }
+    // #123456 is nearest to entry 8, #656565: 83² + 49² + 15² = 9515, against
+    // 10424 for black (entry 0) and 12244 for #0000b6 (entry 1).
+    EXPECT_EQ(near.cell(2, 4, 7), 8);
+    EXPECT_EQ(near.cell(0, 0, 0), 0) << "a colour in the palette keeps its entry";
 }
 
 TEST(SheetImport, PaletteImageTakesThePicturesColoursInTheOrderMet) {
@@ -122,14 +115,46 @@ TEST(SheetImport, PaletteImageTakesThePicturesColoursInTheOrderMet) {
     Import in(picture, choices);
     ASSERT_TRUE(in.ok) << in.result.error;
     EXPECT_EQ(in.result.picture_colours, 3);
+    // The 8-bit values rounded to levels: 10, 20, 30 -> 2, 5, 7; 200, 100 -> 49, 25; 255 -> 63.
+    const int16_t levels[3][3] = {{2, 5, 7}, {49, 25, 0}, {63, 63, 63}};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(in.colours.entries[i].red, level_of_eight_bit(colours[i][0])) << i;
-        EXPECT_EQ(in.colours.entries[i].green, level_of_eight_bit(colours[i][1])) << i;
-        EXPECT_EQ(in.colours.entries[i].blue, level_of_eight_bit(colours[i][2])) << i;
+        EXPECT_EQ(in.colours.entries[i].red, levels[i][0]) << i;
+        EXPECT_EQ(in.colours.entries[i].green, levels[i][1]) << i;
+        EXPECT_EQ(in.colours.entries[i].blue, levels[i][2]) << i;
     }
     EXPECT_EQ(in.colours.entries[3].red, default_palette.entries[3].red) << "the entries beyond stay";
     EXPECT_EQ(in.cell(1, 0, 0), 1);
     EXPECT_EQ(in.cell(1, 1, 0), 2);
+}
+
+TEST(SheetImport, PaletteImageOfStartUpColoursKeepsTheirEntriesAndSaysNothing) {
+    // Entries 12, 3 and 15 of the start-up palette, met in that order.
+    const int used[] = {12, 3, 15};
+    PngPicture picture = rgb_picture(
+        row, [&](int p, int c, int) { return opaque(default_palette.entries[used[(p + c) % 3]]); });
+    ImportChoices choices;
+    choices.palette = PaletteSource::Image;
+    Import in(picture, choices);
+    ASSERT_TRUE(in.ok) << in.result.error;
+    EXPECT_EQ(in.cell(0, 0, 0), 12);
+    EXPECT_EQ(in.cell(0, 1, 0), 3);
+    EXPECT_EQ(in.cell(0, 2, 0), 15);
+    EXPECT_EQ(in.result.picture_colours, 3);
+    EXPECT_TRUE(in.result.notices.empty()) << in.result.notices[0];
+
+    // Into a file with its own palette: the three entries become the start-up
+    // colours, the others stay the file's.
+    BlockBank bank = {};
+    Palette colours;
+    for (int i = 0; i < PaletteEntries; ++i) colours.entries[i] = {int16_t(i), int16_t(i), int16_t(i)};
+    ImportResult result;
+    ASSERT_TRUE(import_picture(picture, choices, bank, colours, result)) << result.error;
+    EXPECT_EQ(bank.blocks[0].cells[BlockSide * 1], 3);
+    EXPECT_EQ(colours.entries[12].red, 63);
+    EXPECT_EQ(colours.entries[12].green, 0);
+    EXPECT_EQ(colours.entries[3].green, 45);
+    EXPECT_EQ(colours.entries[5].red, 5) << "an entry the picture does not use stays";
+    EXPECT_TRUE(result.notices.empty());
 }
 
 TEST(SheetImport, PaletteImageRefusesMoreThanSixteenColours) {

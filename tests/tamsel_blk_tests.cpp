@@ -9,15 +9,19 @@
 #include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "blocks/store.h"
+#include "devices/colour_levels.h"
 #include "files/block_image.h"
 #include "files/block_png.h"
 #include "files/block_sheet.h"
-#include "files/colour_levels.h"
+
+#include <png.h>
+#include <zlib.h>
 
 extern char** environ;
 
@@ -34,13 +38,14 @@ std::string text_of(const std::string& name) {
 }
 
 // Runs `program` with `args`, standard input from `input` (a file name, or
-// none), in the current folder; `environment` entries are added.
+// none), in the current folder; `environment` entries are added. Standard
+// output goes to `output` (a file that is read back, or a device).
 Finished run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
-                     const std::vector<std::string>& environment = {}) {
+                     const std::vector<std::string>& environment = {}, const std::string& output = ".stdout") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, ".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -67,8 +72,54 @@ Finished run_program(const std::string& program, const std::vector<std::string>&
 }
 
 Finished blk(const std::vector<std::string>& args, const std::string& input = "",
-             const std::vector<std::string>& environment = {}) {
-    return run_program(TAMSEL_BLK_PROGRAM, args, input, environment);
+             const std::vector<std::string>& environment = {}, const std::string& output = ".stdout") {
+    return run_program(TAMSEL_BLK_PROGRAM, args, input, environment, output);
+}
+
+// Runs tamsel-blk with standard output on a terminal of `columns` columns
+// and only `environment`; returns what the terminal received.
+Finished blk_on_terminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                         int columns = 80) {
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {-1, "", "no terminal"};
+    struct winsize size = {};
+    size.ws_row = 50;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(terminal, TIOCSWINSZ, &size);
+    std::string side = ptsname(terminal);
+    // Standard output is the terminal; standard error goes to a file.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, side.c_str(), O_WRONLY | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = TAMSEL_BLK_PROGRAM;
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = environment;
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t pid;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        close(terminal);
+        return {-1, "", "cannot start " + program};
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // The terminal's other side still holds what was written.
+    std::string out;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    close(terminal);
+    Finished run = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out, text_of(".stderr")};
+    std::remove(".stderr");
+    return run;
 }
 
 // ImageMagick's convert, or empty when it is not installed. Debian names the
@@ -284,7 +335,7 @@ TEST_F(TamselBlk, AFailedImportLeavesTheOldFileAndNothingElse) {
 TEST_F(TamselBlk, PaletteFormatsRoundTripThroughSet) {
     BlockFileImage f = sample_file();
     f.save("A.BLK");
-    for (const char* format : {"gpl", "pal", "hex", "json"}) {
+    for (const char* format : {"gpl", "pal", "hex", "json", "txt"}) {
         Finished out = blk({"palette", "A.BLK", "--format", format});
         ASSERT_EQ(out.status, 0) << out.err;
         write_bytes("p.txt", std::vector<uint8_t>(out.out.begin(), out.out.end()));
@@ -295,10 +346,17 @@ TEST_F(TamselBlk, PaletteFormatsRoundTripThroughSet) {
         ASSERT_EQ(set.status, 0) << format << ": " << set.err;
         EXPECT_EQ(read_bytes("C.BLK"), f.bytes()) << format;
     }
+    // A shorter palette fills the first entries and keeps the rest.
     write_bytes("short.hex", {'#', '0', '0', '0', '0', '0', '0', '\n'});
-    Finished bad = blk({"palette", "A.BLK", "--set", "short.hex", "-o", "C.BLK"});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(one_message_line(bad.err, "short.hex: has 1 colours; a palette has 16")) << bad.err;
+    Finished shorter = blk({"palette", "A.BLK", "--set", "short.hex", "-o", "C.BLK"});
+    EXPECT_EQ(shorter.status, 0);
+    EXPECT_TRUE(one_message_line(shorter.err,
+                                 "short.hex: note: the palette has 1 colour; entries 1-15 keep those of "
+                                 "A.BLK"))
+        << shorter.err;
+    BlockFileImage expected = f;
+    expected.colours.entries[0] = {0, 0, 0};
+    EXPECT_EQ(read_bytes("C.BLK"), expected.bytes());
     EXPECT_EQ(blk({"palette", "A.BLK", "-o", "C.BLK"}).status, 2) << "-o needs --set";
 }
 
@@ -421,37 +479,9 @@ TEST_F(TamselBlk, ShowDrawsHalfBlocksInColourOnATerminal) {
     for (int c = 0; c < BlockSide; ++c)
         for (int r = 0; r < BlockSide; ++r) f.bank.blocks[2].cells[BlockSide * c + r] = r % 2 ? 4 : 14;
     f.save("A.BLK");
-    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    std::string side = ptsname(terminal);
-    // Standard output is the terminal; standard error goes to a file.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, side.c_str(), O_WRONLY | O_NOCTTY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = TAMSEL_BLK_PROGRAM;
-    std::vector<std::string> args = {program, "show", "A.BLK", "--block", "3"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = {"TERM=xterm"};
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    // The terminal's other side still holds what was written.
-    std::string out;
-    fcntl(terminal, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
-    close(terminal);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text_of(".stderr");
+    Finished run = blk_on_terminal({"show", "A.BLK", "--block", "3"}, {"TERM=xterm"});
+    const std::string& out = run.out;
+    EXPECT_EQ(run.status, 0) << run.err;
     // Yellow (entry 14) above, red (entry 4) below, in every character.
     EXPECT_EQ(out.rfind("Block 3\r\n\x1b[38;2;255;255;0m\x1b[48;2;182;0;0m\u2580\u2580", 0), 0u) << out.substr(0, 60);
     size_t halves = 0;
@@ -473,7 +503,7 @@ TEST_F(TamselBlk, OutputsThatCannotBeMadeWriteNothing) {
          2,
          "no-such-folder/A.png: cannot be saved: No such file or directory"},
         {{"export", "A.BLK", "-o", "FOLDER.png"}, 2, "FOLDER.png: cannot be saved: it is not a plain file"},
-        {{"palette", "A.BLK", "--set", "A.BLK", "-o", "B.BLK"}, 1, "A.BLK: line 1 is not a colour"},
+        {{"palette", "A.BLK", "--set", "FOLDER.png", "-o", "B.BLK"}, 2, "FOLDER.png: is a folder"},
     };
     for (const Case& c : cases) {
         Finished run = blk(c.args);
@@ -526,5 +556,282 @@ TEST_F(TamselBlk, CopyWritesTheFileAsTheEditorReadsAndSavesIt) {
         } else {
             EXPECT_NE(stat(c.to, &info), 0) << c.to << " must not be written";
         }
+    }
+}
+
+namespace {
+
+// A picture as 8-bit RGB (colour type 2), as other programs save a sheet.
+std::vector<uint8_t> rgb_png(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+    std::vector<uint8_t> png(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
+    png.resize(size);
+    return png;
+}
+
+// `png` with the size in its header changed (and the header's CRC made right).
+std::vector<uint8_t> with_claimed_size(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+    for (int k = 0; k < 4; ++k) {
+        png[16 + size_t(k)] = uint8_t(width >> (24 - 8 * k));
+        png[20 + size_t(k)] = uint8_t(height >> (24 - 8 * k));
+    }
+    uint32_t crc = uint32_t(crc32(0, &png[12], 17)); // "IHDR" and its 13 bytes
+    for (int k = 0; k < 4; ++k) png[29 + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
+    return png;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+} // namespace
+
+// What a user meets first: inputs that never end, pictures where a block
+// file belongs, start-up colours, palettes of other lengths and forms,
+// typing errors, broken pictures, a full disk, plain terminals.
+TEST_F(TamselBlk, EveryCaseOfAUsersFirstWeekHasItsAnswer) {
+    // A.BLK uses only start-up colours.
+    BlockFileImage start_up;
+    for (int b = 0; b < BlocksInBank; ++b)
+        for (int cell = 0; cell < CellsPerBlock; ++cell)
+            start_up.bank.blocks[b].cells[cell] = int16_t((b + cell / 7) % 16);
+    start_up.save("A.BLK");
+    ASSERT_EQ(blk({"export", "A.BLK", "-o", "tiles.png"}).status, 0);
+    std::vector<uint8_t> tiles = read_bytes("tiles.png");
+    write_bytes("empty.png", {});
+    write_bytes("cut.png", std::vector<uint8_t>(tiles.begin(), tiles.begin() + long(tiles.size() / 2)));
+    write_bytes("huge.png", with_claimed_size(tiles, 65535, 65535));
+    // The sheet as RGB, and a "photo" of 240 x 30 different colours (three of them,
+    // such as #0000ff at the top left, are start-up colours).
+    std::vector<uint8_t> rgb, photo;
+    for (uint32_t y = 0; y < 30; ++y)
+        for (uint32_t x = 0; x < 240; ++x) {
+            const PaletteEntry& e =
+                default_palette.entries[start_up.bank.blocks[x / 30].cells[BlockSide * (x % 30) + y]];
+            rgb.insert(rgb.end(), {eight_bit_value(e.red), eight_bit_value(e.green), eight_bit_value(e.blue)});
+            photo.insert(photo.end(), {uint8_t(x), uint8_t(8 * y), uint8_t(255 - x)});
+        }
+    write_bytes("rgb.png", rgb_png(240, 30, rgb));
+    write_bytes("photo.png", rgb_png(240, 30, photo));
+    // Palettes: 24 and 5 colours; RIFF, ACT with a count, Paint.NET, a block file; something else.
+    std::string long_gpl = "GIMP Palette\nName: Long\n", short_gpl = "GIMP Palette\n";
+    for (int i = 0; i < 24; ++i) long_gpl += std::to_string(10 * i) + " 0 0\n";
+    for (int i = 0; i < 5; ++i) short_gpl += "0 " + std::to_string(50 * i) + " 0\n";
+    write_bytes("long.gpl", bytes_of(long_gpl));
+    write_bytes("short.gpl", bytes_of(short_gpl));
+    std::string riff = std::string("RIFF\x4c\0\0\0PAL data\x44\0\0\0\0\x03\x10\0", 24) + std::string(64, '\x40');
+    write_bytes("riff.pal", bytes_of(riff));
+    write_bytes("table.act", bytes_of(std::string(768, '\x80') + std::string("\0\x10\xff\xff", 4)));
+    std::string paint_net = "; paint.net Palette File\n";
+    for (int i = 0; i < 16; ++i) paint_net += "FF204000\n";
+    write_bytes("paint.txt", bytes_of(paint_net));
+    BlockFileImage other = sample_file();
+    other.save("OTHER.BLK");
+    write_bytes("notes.txt", bytes_of("Remember the milk\n"));
+    const std::vector<std::string> files = folder_entries();
+
+    // The palettes written: levels of the 8-bit values rounded, L = (v x 63 + 127) / 255.
+    auto all_of = [](int16_t red, int16_t green, int16_t blue) {
+        Palette p;
+        for (PaletteEntry& e : p.entries) e = {red, green, blue};
+        return p;
+    };
+    const int16_t reds[] = {0, 2, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 30, 32, 35, 37}; // 0, 10, ... 150
+    Palette first_16 = all_of(0, 0, 0), first_5 = default_palette;
+    for (int i = 0; i < PaletteEntries; ++i) first_16.entries[i].red = reds[i];
+    const int16_t greens[] = {0, 12, 25, 37, 49}; // 0, 50, ... 200
+    for (int i = 0; i < 5; ++i) first_5.entries[i] = {0, greens[i], 0};
+    const Palette riff_palette = all_of(16, 16, 16), act_palette = all_of(32, 32, 32),
+                  paint_net_palette = all_of(8, 16, 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* input;  // standard input; empty: none
+        const char* output; // standard output; empty: read back
+        std::vector<std::string> environment;
+        int status;
+        const char* says;   // the start of standard error ("" when it must be empty), or of standard output
+        const char* writes; // the file that it writes; empty: none
+        const Palette* palette = nullptr; // the palette it must have, with A.BLK's blocks
+        bool blocks_too = true;           // false: only the palette is known
+    } cases[] = {
+        // Inputs that never end stop at the limit palette files have too.
+        {{"info", "/dev/zero"}, "", "", {}, 2, "tamsel-blk: /dev/zero: is longer than 1048576 bytes", ""},
+        {{"show", "-"}, "/dev/zero", "", {}, 2, "tamsel-blk: standard input: is longer than 1048576 bytes", ""},
+        {{"copy", "/dev/zero", "-o", "Z.BLK"}, "", "", {}, 2, "tamsel-blk: /dev/zero: is longer", ""},
+        {{"export", "/dev/zero", "-o", "z.png"}, "", "", {}, 2, "tamsel-blk: /dev/zero: is longer", ""},
+        {{"palette", "/dev/zero"}, "", "", {}, 2, "tamsel-blk: /dev/zero: is longer", ""},
+        // A PNG where a block file belongs.
+        {{"copy", "tiles.png", "-o", "TILES.BLK"},
+         "",
+         "",
+         {},
+         2,
+         "tamsel-blk: tiles.png is a PNG picture; tamsel-blk import makes a block file from it",
+         ""},
+        {{"info", "tiles.png"}, "", "", {}, 2, "tamsel-blk: tiles.png is a PNG picture", ""},
+        {{"show", "tiles.png"}, "", "", {}, 2, "tamsel-blk: tiles.png is a PNG picture", ""},
+        // Start-up colours keep their entries; --nearest alone takes the start-up palette.
+        {{"import", "rgb.png", "-o", "NEW.BLK"}, "", "", {}, 0, "", "NEW.BLK", &default_palette},
+        {{"import", "photo.png", "--nearest", "-o", "X.BLK"},
+         "",
+         "",
+         {},
+         0,
+         "tamsel-blk: photo.png: 7197 cells had a colour not in the palette and took the nearest entry",
+         "X.BLK",
+         &default_palette,
+         false},
+        // Palettes of other lengths and forms.
+        {{"palette", "A.BLK", "--set", "long.gpl", "-o", "L.BLK"},
+         "",
+         "",
+         {},
+         0,
+         "tamsel-blk: long.gpl: warning: the palette has 24 colours; the first 16 are taken and 8 left out",
+         "L.BLK",
+         &first_16},
+        {{"palette", "A.BLK", "--set", "short.gpl", "-o", "S.BLK"},
+         "",
+         "",
+         {},
+         0,
+         "tamsel-blk: short.gpl: note: the palette has 5 colours; entries 5-15 keep those of A.BLK",
+         "S.BLK",
+         &first_5},
+        {{"palette", "A.BLK", "--set", "riff.pal", "-o", "R.BLK"}, "", "", {}, 0, "", "R.BLK", &riff_palette},
+        {{"palette", "A.BLK", "--set", "table.act", "-o", "T.BLK"}, "", "", {}, 0, "", "T.BLK", &act_palette},
+        {{"palette", "A.BLK", "--set", "paint.txt", "-o", "P.BLK"}, "", "", {}, 0, "", "P.BLK", &paint_net_palette},
+        {{"palette", "A.BLK", "--set", "OTHER.BLK", "-o", "O.BLK"}, "", "", {}, 0, "", "O.BLK", &other.colours},
+        {{"palette", "A.BLK", "--set", "notes.txt", "-o", "N.BLK"},
+         "",
+         "",
+         {},
+         1,
+         "tamsel-blk: notes.txt: not a palette in a known form (GIMP, JASC, RIFF, ACT, Paint.NET, hex lines, JSON, "
+         "block file)",
+         ""},
+        {{"palette", "A.BLK", "--format", "txt"}, "", "", {}, 0, "; paint.net Palette File\n", ""},
+        // Typing errors.
+        {{"inof", "A.BLK"}, "", "", {}, 2, "tamsel-blk: unknown command 'inof'; did you mean 'info'?", ""},
+        {{"pallete", "A.BLK"}, "", "", {}, 2, "tamsel-blk: unknown command 'pallete'; did you mean 'palette'?", ""},
+        {{"exprot", "A.BLK"}, "", "", {}, 2, "tamsel-blk: unknown command 'exprot'; did you mean 'export'?", ""},
+        {{"show", "A.BLK", "--blok", "2"},
+         "",
+         "",
+         {},
+         2,
+         "tamsel-blk: show: unknown option '--blok'; did you mean '--block'?",
+         ""},
+        {{"show", "A.BLK", "--block", "x"},
+         "",
+         "",
+         {},
+         2,
+         "tamsel-blk: show: --block: x is not a number from 1 to 8",
+         ""},
+        {{"--version"}, "", "", {}, 0, "tamsel-blk " TAMSEL_VERSION "\n", ""},
+        // Broken pictures, in the tool's words.
+        {{"import", "empty.png", "-o", "E.BLK"}, "", "", {}, 2, "tamsel-blk: empty.png: is empty", ""},
+        {{"import", "cut.png", "-o", "C.BLK"}, "", "", {}, 2, "tamsel-blk: cut.png: ends early (truncated?)", ""},
+        {{"import", "huge.png", "-o", "H.BLK"},
+         "",
+         "",
+         {},
+         2,
+         "tamsel-blk: huge.png: is larger than the 32,768-pixel limit",
+         ""},
+        // A full disk.
+        {{"info", "A.BLK"},
+         "",
+         "/dev/full",
+         {},
+         2,
+         "tamsel-blk: standard output: cannot be written: No space left on device",
+         ""},
+        {{"show", "A.BLK"}, "", "/dev/full", {}, 2, "tamsel-blk: standard output: cannot be written: No space", ""},
+        {{"palette", "A.BLK"}, "", "/dev/full", {}, 2, "tamsel-blk: standard output: cannot be written: No space", ""},
+        // Narrow output: lines end at the width.
+        {{"show", "A.BLK", "--block", "1"}, "", "", {"COLUMNS=20"}, 0, "Block 1\n\x01\x01\x01", ""},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Finished run = blk(c.args, c.input, c.environment, *c.output ? c.output : ".stdout");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        bool on_output = c.status == 0 && c.args[0] != "import" && std::string(c.writes).empty() && *c.says;
+        const std::string& text = on_output ? run.out : run.err;
+        std::string says = c.says;
+        if (says.find('\x01') != std::string::npos) {
+            // Every line of the narrow show is at most 20 characters.
+            std::istringstream in(run.out);
+            for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 20u) << line;
+            says = says.substr(0, says.find('\x01'));
+        }
+        if (says.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(text.rfind(says, 0), 0u) << text;
+        }
+        if (!on_output && !says.empty()) {
+            EXPECT_TRUE(one_message_line(run.err, "")) << run.err;
+        }
+        std::vector<std::string> expected = files;
+        if (*c.writes) {
+            expected.push_back(c.writes);
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(folder_entries(), expected);
+        if (c.palette) {
+            std::vector<uint8_t> written = read_bytes(c.writes);
+            std::vector<uint8_t> wanted = BlockFileImage{start_up.bank, *c.palette}.bytes();
+            if (!c.blocks_too) {
+                ASSERT_EQ(written.size(), BlockFileSize);
+                std::copy(written.begin(), written.begin() + long(BlockBankBytes), wanted.begin());
+            }
+            EXPECT_EQ(written, wanted);
+        }
+        if (*c.writes) std::remove(c.writes);
+    }
+}
+
+TEST_F(TamselBlk, ShowOnAPlainOrNarrowTerminalSendsNoCodesOrCutsItsLines) {
+    BlockFileImage f = sample_file();
+    f.save("A.BLK");
+    struct Case {
+        std::vector<std::string> environment;
+        int columns;
+        bool codes; // colour codes expected
+    } cases[] = {
+        {{"TERM=dumb"}, 80, false},
+        {{"TERM=xterm", "NO_COLOR=1"}, 80, false},
+        {{"TERM=xterm"}, 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment.back() + ", " + std::to_string(c.columns) + " columns");
+        Finished run = blk_on_terminal({"show", "A.BLK", "--block", "1"}, c.environment, c.columns);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find('\x1b') != std::string::npos, c.codes);
+        std::istringstream in(run.out);
+        int lines = 0;
+        for (std::string line; std::getline(in, line); ++lines) {
+            // What the terminal shows of the line: the codes left out, each character one column.
+            size_t shown = 0;
+            for (size_t at = 0; at < line.size(); ++at) {
+                if (line[at] == '\x1b') {
+                    at = line.find('m', at);
+                    continue;
+                }
+                if (line[at] != '\r' && (static_cast<unsigned char>(line[at]) & 0xC0) != 0x80) ++shown;
+            }
+            EXPECT_LE(shown, size_t(c.columns)) << line;
+        }
+        EXPECT_EQ(lines, c.codes ? 16 : 31) << "a label and the block's rows";
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "blocks/store.h"
 #include "files/block_image.h"
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
         }
     uint8_t image[BlockFileSize];
     encode_block_image(bank, default_palette, image);
-    if (!save_file_contents(argv[1], image, sizeof image)) {
-        std::fprintf(stderr, "make_sample_blocks: %s: cannot be saved\n", argv[1]);
+    if (SaveResult saved = save_file_contents(argv[1], image, sizeof image); !saved) {
+        std::fprintf(stderr, "make_sample_blocks: %s: cannot be saved: %s\n", argv[1], std::strerror(saved.error));
         return 1;
     }
     return 0;

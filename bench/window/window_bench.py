@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Figures of the editor's real window, on the X display in $DISPLAY.
+"""Figures of the editor's real window, on a private Xvfb server.
 
-usage: window_bench.py BUILD_DIR WORK_DIR [input] [idle] [startup]
+usage: window_bench.py BUILD_DIR [input] [idle] [startup]
+
+BUILD_DIR holds tamsel, tamsel_timed, bare_window and drive_window. The work
+folder (the logs of each run) is kept when a run fails.
 
 input    input to screen and the drag: tamsel_timed driven by drive_window
          (clicks on cells, block picks, a fast drag), its timing log matched
@@ -16,11 +19,17 @@ figure outside its aim is reported, not failed, since shared machines are
 noisy.
 """
 import os
+import shutil
 import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "window"))
+from private_display import DisplayError, PrivateDisplay, missing_tools, program_env  # noqa: E402
 
 LATENCY_AIM_MS = 2.0
 IDLE_AIM_PERCENT = 1.0
@@ -73,14 +82,6 @@ def spread(name, values_ns, aim_ms=None):
 
 
 # ---- processes ----------------------------------------------------------------
-
-def program_env(extra=None):
-    env = dict(os.environ)
-    env.pop("WAYLAND_DISPLAY", None)
-    env.pop("SDL_VIDEODRIVER", None)
-    env.update(extra or {})
-    return env
-
 
 def start_editor(binary, folder, extra_env=None):
     os.makedirs(folder, exist_ok=True)
@@ -502,12 +503,7 @@ def startup_part(build, work, window):
     print("  tamsel's stages (medians): " + "; ".join(steps))
 
 
-def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
-        return 2
-    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    parts = sys.argv[3:] or ["input", "idle", "startup"]
+def run_parts(build, work, parts):
     print(f"machine: {os.cpu_count()} processors, load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
     window = None
     if "input" in parts:
@@ -524,9 +520,32 @@ def main():
             window = (int(fields[2]), int(fields[3])) if ready.returncode == 0 else (1280, 960)
         startup_part(build, work, window)
     print(f"machine afterwards: load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
-    if failures:
-        print(f"window bench: {len(failures)} failures")
+
+
+def main():
+    parts = sys.argv[2:] or ["input", "idle", "startup"]
+    if len(sys.argv) < 2 or any(p not in ("input", "idle", "startup") for p in parts):
+        print(__doc__)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    if missing_tools(["Xvfb"]):
+        print("window bench: Xvfb is missing (scripts/install-deps.sh installs it)")
         return 1
+    for program in ("tamsel", "tamsel_timed", "bare_window", "drive_window"):
+        if not os.access(os.path.join(build, program), os.X_OK):
+            print(f"window bench: {build}/{program} is missing; build it first (drive_window needs libxtst-dev)")
+            return 1
+    work = tempfile.mkdtemp(prefix="tamsel-window-bench.")
+    try:
+        with PrivateDisplay(work, "window bench"):
+            run_parts(build, work, parts)
+    except DisplayError as error:
+        print(error)
+        return 1
+    if failures:
+        print(f"window bench: {len(failures)} failures; logs kept in {work}")
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

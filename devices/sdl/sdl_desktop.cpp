@@ -17,6 +17,12 @@ uint8_t sdl_modifiers(Uint16 mod) {
     return modifiers;
 }
 
+// SDL's modifier state when an event is taken from its queue is the state
+// after every event it has queued; each key event carries the state just
+// after itself, so a press is given the modifiers held when it was made even
+// when the Shift release behind it is already queued.
+void note_key_modifiers(const SDL_KeyboardEvent& e) { sdl.modifiers = sdl_modifiers(e.keysym.mod); }
+
 // The keys with a character that the command keys report by scan code.
 static int16_t character_key_scan_code(SDL_Keycode sym) {
     switch (sym) {

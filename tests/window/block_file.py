@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes and checks block files for the window tests.
+"""Writes and checks block files for the window tests (write() and
+differences(); the same by hand from the command line).
 
 A block file is 8 blocks of 30 x 30 cells, then 16 palette entries of red,
 green and blue levels, every value a 16-bit little-endian word: cell
@@ -55,31 +56,43 @@ def describe(word):
     return f"palette entry {i} {('red', 'green', 'blue')[k]} at byte {word * 2}"
 
 
+def write(path, args):
+    """Writes the file that `args` (B,C,R=COLOUR and pal:I=R,G,B) describe."""
+    words = expected_words(args)
+    with open(path, "wb") as f:
+        f.write(struct.pack(f"<{len(words)}H", *words))
+
+
+def differences(path, args):
+    """One message per difference between `path` and the file `args`
+    describe (at most ten, then their number); empty when they match."""
+    words = expected_words(args)
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        return [f"{path}: cannot be read: {e}"]
+    if len(data) != FILE_SIZE:
+        return [f"{path}: {len(data)} bytes, expected {FILE_SIZE}"]
+    got = struct.unpack(f"<{len(words)}H", data)
+    wrong = [i for i in range(len(words)) if got[i] != words[i]]
+    messages = [f"{path}: {describe(i)} is {got[i]}, expected {words[i]}" for i in wrong[:10]]
+    if len(wrong) > 10:
+        messages.append(f"{path}: ... {len(wrong)} words differ in all")
+    return messages
+
+
 def main(argv):
     if len(argv) < 3 or argv[1] not in ("write", "check"):
         sys.stderr.write(__doc__)
         return 2
-    path, words = argv[2], expected_words(argv[3:])
     if argv[1] == "write":
-        with open(path, "wb") as f:
-            f.write(struct.pack(f"<{len(words)}H", *words))
+        write(argv[2], argv[3:])
         return 0
-
-    try:
-        data = open(path, "rb").read()
-    except OSError as e:
-        print(f"{path}: cannot be read: {e}")
-        return 1
-    if len(data) != FILE_SIZE:
-        print(f"{path}: {len(data)} bytes, expected {FILE_SIZE}")
-        return 1
-    got = struct.unpack(f"<{len(words)}H", data)
-    wrong = [i for i in range(len(words)) if got[i] != words[i]]
-    for i in wrong[:10]:
-        print(f"{path}: {describe(i)} is {got[i]}, expected {words[i]}")
-    if len(wrong) > 10:
-        print(f"{path}: ... {len(wrong)} words differ in all")
-    return 1 if wrong else 0
+    messages = differences(argv[2], argv[3:])
+    for message in messages:
+        print(message)
+    return 1 if messages else 0
 
 
 if __name__ == "__main__":

@@ -14,15 +14,16 @@ expected picture) and its path printed. Exits 0 when every test passes.
 """
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import block_file  # noqa: E402
+from private_display import DisplayError, PrivateDisplay, program_env  # noqa: E402
 
 SCREEN_W, SCREEN_H = 640, 480
 PITCH = 10
@@ -70,9 +71,7 @@ class Editor:
         self.session = []
         self.block = block
         self.pointer = None
-        env = dict(os.environ)
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("SDL_VIDEODRIVER", None)
+        env = program_env()
         args = [binary] + ([block] if block else [])
         self.out = open(os.path.join(folder, "stdout.txt"), "wb")
         self.err = open(os.path.join(folder, "stderr.txt"), "wb")
@@ -161,6 +160,15 @@ class Editor:
         left, right = (1, 0) if button == 1 else (0, 1)
         self.session += [f"q {x} {y} {left} {right} {modifiers}", f"q {x} {y} 0 0 {modifiers}",
                          f"q {x} {y} 0 0 0"]
+
+    def quick_click(self, x, y, key, modifiers):
+        """A press with a modifier key held, all four events sent at once:
+        the modifier's release is queued behind the press before the editor
+        takes it."""
+        self.move(x, y)
+        self.xdotool("keydown", key, "mousedown", 1, "mouseup", 1, "keyup", key)
+        time.sleep(0.2)
+        self.session += [f"q {x} {y} 1 0 {modifiers}", f"q {x} {y} 0 0 {modifiers}", f"q {x} {y} 0 0 0"]
 
     def wake(self):
         """A key wakes the waiting editor: a poll (or the help's wait) reads
@@ -283,6 +291,10 @@ class Run:
             editor.click(*cell_centre(13, 25), modifiers=CTRL, keys=("ctrl",))
             editor.move(*REST)
             self.same(editor, "replaced", self.expected(editor, "replaced"), "Ctrl press: replace")
+            editor.click(13 * 40 + 20, 390)  # colour 13
+            editor.quick_click(*cell_centre(20, 10), "shift", SHIFT)
+            editor.move(*REST)
+            self.same(editor, "quick", self.expected(editor, "quick"), "a quick Shift press: fill, not paint")
             editor.quit()
         finally:
             editor.stop()
@@ -348,23 +360,6 @@ class Run:
             first.stop()
 
 
-def start_xvfb(root):
-    display_file = os.path.join(root, "display")
-    log = open(os.path.join(root, "xvfb.log"), "wb")
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stdout=log, stderr=log)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        server.kill()
-        raise SystemExit("edit window tests: Xvfb did not start; see " + display_file)
-    os.environ["DISPLAY"] = ":" + number.decode()
-    return server
-
-
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
@@ -375,24 +370,29 @@ def main(argv):
             print(f"edit window tests: {tool} is missing (scripts/install-deps.sh installs it)")
             return 1
     root = tempfile.mkdtemp(prefix="tamsel-edit-window.")
-    server = start_xvfb(root)
-    print(f"edit window tests: Xvfb on {os.environ['DISPLAY']}, work folder {root}")
     run = Run(binary, expected_screen, root)
     names = [n[5:] for n in dir(Run) if n.startswith("test_")]
     chosen = argv[3:] or names
     failed = 0
     try:
-        for name in chosen:
-            print(f"{name}:")
-            try:
-                getattr(run, "test_" + name)()
-                print("  ok")
-            except (Failure, subprocess.SubprocessError) as e:
-                print(f"  FAIL: {e}")
-                failed += 1
-    finally:
-        server.send_signal(signal.SIGTERM)
-        server.wait()
+        with PrivateDisplay(root, "edit window tests"):
+            # The server answers a client before the first editor needs it.
+            deadline = time.monotonic() + 10
+            while subprocess.run(["xdotool", "getmouselocation"], capture_output=True, timeout=5).returncode != 0:
+                if time.monotonic() > deadline:
+                    raise DisplayError("edit window tests: the Xvfb takes no clients")
+                time.sleep(0.1)
+            for name in chosen:
+                print(f"{name}:", flush=True)
+                try:
+                    getattr(run, "test_" + name)()
+                    print("  ok", flush=True)
+                except (Failure, subprocess.SubprocessError) as e:
+                    print(f"  FAIL: {e}", flush=True)
+                    failed += 1
+    except DisplayError as e:
+        print(e)
+        return 1
     if failed:
         print(f"edit window tests: {failed} of {len(chosen)} failed; work folder kept: {root}")
         return 1

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks pixels of a window screenshot against expected colours.
+"""Checks pixels of a window screenshot against expected colours: the
+window tests call failed_checks(); by hand:
 
 usage: screen_check.py SHOT WIDTH HEIGHT SCALE OFFSET_X OFFSET_Y CHECK...
 
@@ -30,29 +31,21 @@ def window_area(m, scale, ox, oy):
     return ox + x1 * scale, oy + y1 * scale, ox + (x2 + 1) * scale - 1, oy + (y2 + 1) * scale - 1
 
 
-def main(argv):
-    if len(argv) < 8:
-        sys.stderr.write(__doc__)
-        return 2
-    shot = argv[1]
-    width, height, scale, ox, oy = (int(a) for a in argv[2:7])
-    data = open(shot, "rb").read()
+def failed_checks(data, width, height, scale, ox, oy, checks):
+    """One message per check of `checks` that the screenshot bytes `data`
+    fail; raises ValueError on a check that cannot be read."""
     if len(data) != width * height * 3:
-        print(f"screenshot {shot} has {len(data)} bytes, expected {width}x{height}x3 = {width * height * 3}")
-        return 1
-
-    failed = 0
-    for text in argv[7:]:
+        return [f"the screenshot has {len(data)} bytes, expected {width}x{height}x3 = {width * height * 3}"]
+    messages = []
+    for text in checks:
         m = CHECK.match(text)
         if not m:
-            print(f"bad check: {text!r}")
-            return 2
+            raise ValueError(f"bad check: {text!r}")
         want = (int(m["r"]), int(m["g"]), int(m["b"]))
         wx1, wy1, wx2, wy2 = window_area(m, scale, ox, oy)
         if wx1 < 0 or wy1 < 0 or wx2 >= width or wy2 >= height or wx1 > wx2 or wy1 > wy2:
-            print(f"{m['label']}: area {text.split('|', 1)[1]} is window pixels "
-                  f"({wx1},{wy1})-({wx2},{wy2}), outside the {width}x{height} window")
-            failed += 1
+            messages.append(f"{m['label']}: area {text.split('|', 1)[1]} is window pixels "
+                            f"({wx1},{wy1})-({wx2},{wy2}), outside the {width}x{height} window")
             continue
         want_bytes = bytes(want)
         total = (wx2 - wx1 + 1) * (wy2 - wy1 + 1)
@@ -74,13 +67,28 @@ def main(argv):
         where = f"window ({wx1},{wy1})-({wx2},{wy2})"
         if m["op"] == "=" and wrong:
             common = ", ".join(f"{c} x{n}" for c, n in sorted(seen.items(), key=lambda kv: -kv[1])[:3])
-            print(f"{m['label']}: {wrong} of {total} pixels of {where} are not {want}; "
-                  f"first at window ({first[0]},{first[1]}) is {first[2]}; colours seen: {common}")
-            failed += 1
+            messages.append(f"{m['label']}: {wrong} of {total} pixels of {where} are not {want}; "
+                            f"first at window ({first[0]},{first[1]}) is {first[2]}; colours seen: {common}")
         elif m["op"] == "!=" and not wrong:
-            print(f"{m['label']}: all {total} pixels of {where} are {want}")
-            failed += 1
-    return 1 if failed else 0
+            messages.append(f"{m['label']}: all {total} pixels of {where} are {want}")
+    return messages
+
+
+def main(argv):
+    if len(argv) < 8:
+        sys.stderr.write(__doc__)
+        return 2
+    width, height, scale, ox, oy = (int(a) for a in argv[2:7])
+    with open(argv[1], "rb") as f:
+        data = f.read()
+    try:
+        messages = failed_checks(data, width, height, scale, ox, oy, argv[7:])
+    except ValueError as e:
+        print(e)
+        return 2
+    for message in messages:
+        print(message)
+    return 1 if messages else 0
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
-// Colour levels (0..63, six bits, as the palette keeps them) and the 8-bit
-// values of pictures and palette files. Going up and back down gives every
-// level back unchanged.
+// Colour levels (0..63, six bits, as the VGA DAC and the palette keep them)
+// and 8-bit values: the window's pixels, and the pictures and palette files
+// of tamsel-blk, so that a colour is the same on the screen and in a file.
+// Going up and back down gives every level back unchanged.
 #pragma once
 
 #include <cstdint>
