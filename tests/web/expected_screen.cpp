@@ -11,6 +11,11 @@
 //                 its modifiers, pressed (1) or released (0), after the
 //                 pointer states before it
 //   x FILE        the desktop's clipboard holds the text of FILE from now on
+//   r             the editor starts with its recovery copies, as the program
+//                 does ($XDG_STATE_HOME: a copy left there is offered);
+//                 without it, none
+//   d FILE        FILE gets, at the end, the window's title as its first
+//                 line and the clipboard's text after it
 // The program starts afresh in the current folder (where it reads and writes
 // its block files), with NAME.BLK loaded when one is named, takes the
 // events, and runs until it waits for more or ends. OUTPUT gets the screen then as 8-bit RGB rows: 640 x 480 while the
@@ -23,6 +28,7 @@
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "ui/recovery_keeper.h"
 
 static uint32_t frame[ScreenHeight][ScreenWidth];
 
@@ -46,6 +52,8 @@ int main(int argc, char** argv) {
     }
     reset_program();
 
+    bool recovery = false;
+    static char desktop[4096] = "";
     char kind;
     while (std::scanf(" %c", &kind) == 1) {
         int x, y, left, code;
@@ -64,17 +72,24 @@ int main(int argc, char** argv) {
             }
         } else if (kind == 'k' && std::scanf("%d", &code) == 1) {
             script_key(int16_t(code));
+        } else if (kind == 'r') {
+            recovery = true;
+        } else if (kind == 'd' && std::scanf("%4095s", desktop) == 1) {
+            // written at the end
         } else {
             std::fprintf(stderr, "expected_screen: bad event '%c'\n", kind);
             return 2;
         }
     }
 
+    if (recovery) prepare_recovery();
     try {
         run_editor(argc == 3 ? argv[2] : nullptr);
     } catch (const ScriptExhausted&) {
         // The editor waits for input the session does not have: its screen now.
     } catch (const ScriptedExit&) {}
+    // The copy's writer stops before the program ends (a Quit has stopped it).
+    if (recovery) end_keeping_recovery();
 
     int width = ScreenWidth, height = ScreenHeight;
     FrameTarget target = {&frame[0][0], ScreenWidth, ScreenWidth, ScreenHeight, 1, 0, 0};
@@ -97,6 +112,14 @@ int main(int argc, char** argv) {
     if (!out || std::fwrite(rgb.data(), 1, rgb.size(), out) != rgb.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "expected_screen: cannot write %s\n", argv[1]);
         return 1;
+    }
+    if (desktop[0]) {
+        FILE* info = std::fopen(desktop, "wb");
+        const char* clip = script_clipboard();
+        if (!info || std::fprintf(info, "%s\n%s", script_title(), clip ? clip : "") < 0 || std::fclose(info) != 0) {
+            std::fprintf(stderr, "expected_screen: cannot write %s\n", desktop);
+            return 1;
+        }
     }
     return 0;
 }
