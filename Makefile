@@ -84,14 +84,21 @@ $(ASAN_BUILD)/CMakeCache.txt:
 ASAN_WINDOW_SKIP = --skip idle_cpu
 
 sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood \
+	  expected_screen
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	/usr/bin/python3 tests/window/window_tests.py --program $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
+	/usr/bin/python3 tests/window/edit_window_tests.py $(ASAN_BUILD)/tamsel $(ASAN_BUILD)/expected_screen
+	/usr/bin/python3 tests/window/undo_window_tests.py $(ASAN_BUILD)/tamsel
 
 window-tests: build
 	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/edit_window_tests.py $(BUILD)/tamsel $(BUILD)/expected_screen
+	/usr/bin/python3 tests/window/undo_window_tests.py $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)

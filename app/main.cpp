@@ -10,6 +10,7 @@
 #include "app/startup_screen.h"
 #include "devices/console.h"
 #include "devices/platform.h"
+#include "ui/recovery_keeper.h"
 
 // What the program says before its window goes to the stream it belongs
 // to, and also into a message box where nobody would read it there: a
@@ -49,5 +50,8 @@ int main(int argc, char** argv) {
                       std::strerror(errno));
         return refuse(command_line.message);
     }
+    // The copy is made for the folder the editor works in, and before the
+    // window's threads start, so that they leave the ending signals to it.
+    prepare_recovery();
     run_editor(command_line.file[0] ? command_line.file : nullptr);
 }

@@ -11,21 +11,12 @@
 #include "devices/process.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
+#include "ui/recovery_keeper.h"
+#include "ui/undo_commands.h"
 
 static void text_at(const TextPosition& at, const char* text) {
     set_text_position(at.row, at.column);
     out_text(text);
-}
-
-// The EditGrid's lines, every GridPitch pixels across and down.
-static void draw_grid_lines() {
-    set_colour(GridLineColour);
-    for (int16_t k = 0; k <= GridExtent; k = int16_t(k + GridPitch)) {
-        move_to(k, 0);
-        line_to(k, GridExtent);
-        move_to(0, k);
-        line_to(GridExtent, k);
-    }
 }
 
 // The ComponentSliders and the ColourSample, for current_colour.
@@ -85,6 +76,8 @@ void init_screen() {
         if (reason[0]) std::fprintf(stderr, "tamsel: no window could be opened: %s\n", reason);
         process_exit(1);
     }
+    forget_file_field();
+    start_undo_tracking();
     set_background(0);
     draw_grid_lines();
     for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
@@ -107,6 +100,8 @@ void init_screen() {
 void run_editor(const char* block_file) {
     init_screen();
     if (block_file) load_named_file(block_file);
+    offer_recovery();
     while (handle_event() != 0) {}
+    end_keeping_recovery();
     show_exit_screen();
 }

@@ -43,6 +43,12 @@ constexpr PixelRect grid_cell(int c, int r) {
 }
 // The cells, where a press paints (the last grid lines belong to no cell).
 constexpr PixelRect GridCellArea = {0, 0, GridExtent - 1, GridExtent - 1};
+// The whole EditGrid, its outer lines included.
+constexpr PixelRect EditGridArea = {0, 0, GridExtent, GridExtent};
+// The tiled preview (T held): the shown block 3 x 3 times, 3 pixels a cell,
+// from the grid's top left corner; the rest of the EditGrid black.
+constexpr int16_t PreviewCellSize = 3;
+constexpr int16_t PreviewCopies = 3;
 
 // ---- StatusRow: text row 1 -------------------------------------------------
 constexpr TextPosition BlockLabelAt = {1, 40};
@@ -153,6 +159,13 @@ constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
 constexpr TextPosition QuitPromptAt = {PromptRow, 55};
 constexpr const char* QuitPrompt = "Quit? (Y/N)";
 constexpr PixelRect QuitPromptLine = {431, 290, 540, 303};
+// At start-up, when work of an editor that ended without QUIT can be taken
+// back: the question, the answer echoed a column after it, and its line.
+constexpr TextPosition RecoverPromptAt = {PromptRow, 55};
+constexpr const char* RecoverPrompt = "Recover? (Y/N)";
+constexpr int16_t RecoverPromptColour = BrightCyan;
+constexpr TextPosition RecoverAnswerAt = {PromptRow, 70};
+constexpr PixelRect RecoverPromptLine = {431, 290, 559, 303};
 
 // ---- ColourBar and ColourMarker ----------------------------------------------
 constexpr int16_t SwatchCount = 16;

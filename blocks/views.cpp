@@ -32,6 +32,16 @@ void draw_thumbnail(int16_t x, int16_t y, int16_t b) {
     show_ready();
 }
 
+void draw_grid_lines() {
+    set_colour(GridLineColour);
+    for (int16_t k = 0; k <= GridExtent; k = int16_t(k + GridPitch)) {
+        move_to(k, 0);
+        line_to(k, GridExtent);
+        move_to(0, k);
+        line_to(GridExtent, k);
+    }
+}
+
 void show_all_thumbnails() {
     for (int16_t k = 0; k < BlocksInBank; ++k) {
         set_colour(BlockFrameColour);

@@ -12,6 +12,9 @@ void clear_bank();
 // READY of the busy indicator.
 void draw_thumbnail(int16_t x, int16_t y, int16_t b);
 
+// The EditGrid's lines, every GridPitch pixels across and down.
+void draw_grid_lines();
+
 // The eight frames of the BlockColumn, each outlined just before its thumbnail.
 void show_all_thumbnails();
 

@@ -14,6 +14,9 @@
 constexpr int16_t GraphicsMode = 18;  // 640 x 480, 16 colours
 constexpr int16_t ColourTextMode = 3; // 80 columns, colour text
 
+constexpr int ScreenWidth = 640;
+constexpr int ScreenHeight = 480;
+
 constexpr int16_t OutlineShape = 2; // draw_rectangle / draw_ellipse: 1-pixel outline
 constexpr int16_t FilledShape = 3;  // draw_rectangle / draw_ellipse: filled
 
@@ -91,3 +94,17 @@ void out_text(const char* text);
 // are white (colour 15) on colour 0; in text mode each cell keeps its colour.
 // With no display open the text goes to standard output.
 void print_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The graphics picture and the drawing state (colours, pen, text position,
+// console cursor), taken whole and put back whole, as a screen that is shown
+// over the editor's for a while and then gives it back exactly.
+struct ScreenCopy {
+    uint8_t pixels[ScreenHeight][ScreenWidth];
+    int16_t draw_colour, text_colour;
+    int16_t pen_x, pen_y;
+    int16_t text_row, text_column;
+    int16_t cursor_row, cursor_column;
+};
+void copy_screen(ScreenCopy& copy);
+// Puts the copy back; every pixel counts as changed.
+void restore_screen(const ScreenCopy& copy);

@@ -31,3 +31,12 @@ constexpr int16_t ScanInsert = 82;
 constexpr int16_t ScanDelete = 83;
 constexpr int16_t ScanF11 = 133;
 constexpr int16_t ScanF12 = 134;
+
+// Scan codes of keys with a character, for the command keys only (a prompt
+// gets their character codes): they have no command of their own, and as
+// any key they take the help screen away.
+constexpr int16_t ScanEscape = 1;
+constexpr int16_t ScanBackspace = 14;
+constexpr int16_t ScanTab = 15;
+constexpr int16_t ScanEnter = 28;
+constexpr int16_t ScanSpace = 57;

@@ -18,7 +18,8 @@ struct PointerSample {
 };
 
 // The code of a key without a character among the command keys: this plus
-// its PC scan code (the arrows, Delete, F1).
+// its PC scan code (the arrows, Delete, F1; and Escape, Backspace, Tab,
+// Enter and Space, which have a character only for a prompt).
 constexpr int16_t CommandKeyExtended = 256;
 
 // A key pressed or released while no prompt waits. Keys typed while a prompt

@@ -30,6 +30,8 @@ struct Ring {
         --count;
         return item;
     }
+    // The oldest item, in place; only when not empty.
+    T& oldest() { return items[head]; }
     // The newest item, in place; only when not empty.
     T& newest() { return items[(head + count - 1) % Capacity]; }
     void clear() { head = count = 0; }

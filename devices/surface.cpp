@@ -125,6 +125,31 @@ int16_t display_open(int16_t mode) {
 
 const char* display_error() { return platform_display_error(); }
 
+void copy_screen(ScreenCopy& copy) {
+    std::memcpy(copy.pixels, surface.pixels, sizeof copy.pixels);
+    copy.draw_colour = surface.draw_colour;
+    copy.text_colour = surface.text_colour;
+    copy.pen_x = surface.pen_x;
+    copy.pen_y = surface.pen_y;
+    copy.text_row = surface.text_row;
+    copy.text_column = surface.text_column;
+    copy.cursor_row = surface.cursor_row;
+    copy.cursor_column = surface.cursor_column;
+}
+
+void restore_screen(const ScreenCopy& copy) {
+    std::memcpy(surface.pixels, copy.pixels, sizeof surface.pixels);
+    surface.draw_colour = copy.draw_colour;
+    surface.text_colour = copy.text_colour;
+    surface.pen_x = copy.pen_x;
+    surface.pen_y = copy.pen_y;
+    surface.text_row = copy.text_row;
+    surface.text_column = copy.text_column;
+    surface.cursor_row = copy.cursor_row;
+    surface.cursor_column = copy.cursor_column;
+    mark_dirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+}
+
 void display_text_mode(int16_t mode, int16_t rows) {
     if (mode != ColourTextMode || rows != TextModeRows) return;
     surface.mode = DisplayMode::Text;

@@ -11,8 +11,6 @@
 
 #include "devices/display.h"
 
-constexpr int ScreenWidth = 640;
-constexpr int ScreenHeight = 480;
 constexpr int GlyphWidth = 8;
 constexpr int GlyphHeight = 16;
 constexpr int TextColumns = 80;

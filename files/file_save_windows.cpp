@@ -71,12 +71,18 @@ int flush_file(int fd) {
 
 // ---- holding Ctrl+C while a save runs --------------------------------------
 
-static std::atomic<bool> stop_asked{false};
+// Saves may run in two threads at once (the editor's and the recovery
+// copy's writer). The console runs its handlers in a thread of their own,
+// newest first: this one, put in by the first save, holds Ctrl+C and
+// Ctrl+Break until no save runs, then passes them on to the handlers put in
+// before it (and at last to the console's default, which ends the process).
+static std::atomic<int> saves_running{0};
+static std::atomic<bool> hold_installed{false};
 
 static BOOL WINAPI hold_stop(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE; // the next handler's
-    stop_asked = true;
-    return TRUE;
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        while (saves_running.load() > 0) ::Sleep(5);
+    return FALSE; // the next handler's
 }
 
 // ---- the temporary file and the move ---------------------------------------
@@ -241,12 +247,9 @@ static SaveResult save_decided(const char* path, const uint8_t* data, size_t len
 }
 
 SaveResult save_file_contents(const char* path, const uint8_t* data, size_t length) {
-    stop_asked = false;
-    ::SetConsoleCtrlHandler(hold_stop, TRUE);
+    ++saves_running;
+    if (!hold_installed.exchange(true)) ::SetConsoleCtrlHandler(hold_stop, TRUE);
     SaveResult result = save_decided(path, data, length);
-    ::SetConsoleCtrlHandler(hold_stop, FALSE);
-    // Ctrl+C during the save ends the program now, as the console would
-    // have done.
-    if (stop_asked) ::ExitProcess(STATUS_CONTROL_C_EXIT);
+    --saves_running;
     return result;
 }

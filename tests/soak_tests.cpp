@@ -8,6 +8,7 @@
 #include <new>
 #include <random>
 
+#include "blocks/history.h"
 #include "ui/event_poll.h"
 
 namespace {
@@ -82,7 +83,13 @@ TEST_F(StartedEditor, AMillionPollsAllocateNothingAndKeepMemoryFlat) {
     EXPECT_EQ(stops, 0);
     // A leak of even one small block per poll would add tens of megabytes;
     // the margin is for pages of static buffers touched for the first time.
-    EXPECT_LE(pages_after - pages_before, 64) << "resident pages grew from " << pages_before << " to " << pages_after;
+    // The undo history's one allocation (at most 16 MiB) is filled page by
+    // page as strokes are kept, its data ring advancing even while the
+    // oldest steps go; those pages are allowed as well.
+    long history_pages = long(history_usage().reserved_bytes / 4096);
+    EXPECT_LE(pages_after - pages_before, 64 + history_pages)
+        << "resident pages grew from " << pages_before << " to " << pages_after << "; the history holds "
+        << history_usage().reserved_bytes << " bytes";
     for (const Block& block : block_bank.blocks)
         for (int16_t cell : block.cells) ASSERT_TRUE(cell >= 0 && cell <= 15);
     std::printf("soak: %ld polls, %ld allocations, resident %ld -> %ld pages\n", polls, allocations.load(),

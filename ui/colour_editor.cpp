@@ -3,6 +3,7 @@
 #include "devices/display.h"
 #include "devices/input.h"
 #include "ui/entry_field.h"
+#include "ui/undo_commands.h"
 
 const ComponentLayout component_layouts[3] = {
     {Component::Red, &PaletteEntry::red, "Please enter the RED value (0-63)", Red, Red, RedBarTop, RedBarBottom,
@@ -41,6 +42,7 @@ void edit_colour_level(Component component) {
     // The pointer is hidden for the whole entry; pointer_shown keeps its
     // value, since the pointer is shown again below.
     mouse_hide();
+    begin_change();
     set_text_position(LevelPromptAt.row, LevelPromptAt.column);
     set_text_colour(row.prompt_colour);
     out_text(row.prompt);
@@ -55,6 +57,7 @@ void edit_colour_level(Component component) {
     int16_t level = level_from_entry(editor.level_entry);
     entry.*row.level = level;
     remap_palette(editor.current_colour, palette_value(entry));
+    end_change(StepKind::Level);
 
     show_level_bar(row, level);
     set_colour(editor.current_colour);

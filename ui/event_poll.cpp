@@ -7,7 +7,10 @@
 #include "devices/input.h"
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
+#include "ui/edit_commands.h"
 #include "ui/file_commands.h"
+#include "ui/recovery_keeper.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -75,14 +78,19 @@ void show_pointer() {
 }
 
 int16_t handle_event() {
+    // What the previous pass changed: the title's mark and the recovery copy.
+    keep_recovery_copy();
     int16_t x, y;
     mouse_position(x, y);
     show_readout(x, y);
+    track_stroke(mouse_left_pressed() != 0);
 
     // The window's close button asks the same question as QUIT.
     if (take_close_request()) return confirm_quit();
     // Keys pressed while no prompt waited.
     if (run_command_keys() == 0) return 0;
+    // The right button and the presses with Shift or Ctrl.
+    if (run_pointer_tools(x, y)) return 1;
 
     if (!mouse_left_pressed()) {
         if (editor.pointer_shown == 0) show_pointer();

@@ -11,6 +11,7 @@
 #include "files/block_file.h"
 #include "ui/entry_field.h"
 #include "ui/event_poll.h"
+#include "ui/undo_commands.h"
 
 constexpr const char* DefaultName = "NONAME";
 
@@ -39,24 +40,42 @@ static void show_not_available() {
     print_text(NotAvailableFormat, editor.file_name);
 }
 
-void show_file_name() {
+// The name the FileField shows (for the window's title).
+static char field_name[sizeof editor.file_name];
+
+// The FileField's brackets with `name` between them.
+void show_file_field(const char* name) {
+    std::snprintf(field_name, sizeof field_name, "%s", name);
     set_text_colour(FileFieldColour);
     set_text_position(FileBracketsAt.row, FileBracketsAt.column);
     out_text(FileBrackets);
     set_text_position(FileNameAt.row, FileNameAt.column);
-    print_text("%s", editor.file_name);
+    print_text("%s", field_name);
+}
+
+void show_file_name() { show_file_field(editor.file_name); }
+
+const char* file_field_name() { return field_name; }
+
+void forget_file_field() { field_name[0] = 0; }
+
+void show_restored_file_name(bool redone) {
+    // Redone, a LOAD shows its file as it did; undone, the field is blank
+    // when no name had been typed (as at the start and after NEW FILE), else
+    // it shows the name that came back.
+    show_file_field(redone || editor.name_entry[0] ? editor.file_name : "");
 }
 
 void new_file() {
     hide_pointer();
+    begin_change();
     clear_bank();
+    end_change(StepKind::NewFile);
     show_all_thumbnails();
     // The current block is shown, so that the grid, the marker, the number
     // and the target of painting all name the same block.
     show_block(editor.current_block);
-    set_text_colour(FileFieldColour);
-    set_text_position(FileBracketsAt.row, FileBracketsAt.column);
-    out_text(FileBrackets);
+    show_file_field("");
     editor.name_entry[0] = 0;
     show_pointer();
 }
@@ -65,6 +84,7 @@ void save_file() {
     hide_pointer();
     ask_file_name(SavePrompt);
     if (save_block_file(editor.file_name)) {
+        store_saved();
         show_file_name();
         clear_prompt(FilePromptLine);
     } else {
@@ -75,9 +95,13 @@ void save_file() {
 
 // Everything LOAD FILE does after its prompt: the file `open_name` read
 // into the store and shown, with file_name in the FileField, or the
-// "Not Avaliable" message.
+// "Not Avaliable" message. A file read is one step, the name included;
+// a file that could not be read leaves no step (the name that the prompt
+// changed does not count outside a LOAD's step).
 static void load_and_show(const char* open_name) {
     if (load_block_file(open_name)) {
+        end_change(StepKind::LoadFile);
+        store_saved();
         for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
         show_colour_levels();
         show_all_thumbnails();
@@ -85,18 +109,21 @@ static void load_and_show(const char* open_name) {
         clear_prompt(FilePromptLine);
         show_file_name();
     } else {
+        end_change(StepKind::Stroke);
         show_not_available();
     }
 }
 
 void load_file() {
     hide_pointer();
+    begin_change();
     ask_file_name(LoadPrompt);
     load_and_show(editor.file_name);
     show_pointer();
 }
 
 void load_named_file(const char* name) {
+    begin_change();
     size_t length = std::strlen(name);
     size_t stem = length > size_t(ExtensionLength) ? length - ExtensionLength : 0;
     if (stem > size_t(LongestNameStem)) stem = LongestNameStem;

@@ -6,15 +6,19 @@
  * usage:
  *   drive_window wait PID          waits for the window of process PID and
  *                                  its first frame; prints its id and size
- *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS]
+ *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS UNDOS]
  *                                  loads block file NAME (LOAD FILE; "-":
  *                                  none), paints PAINTS cells of block 0 one
  *                                  click each, picks PICKS blocks, drags over
  *                                  the empty block 7 for DRAG_SECONDS at RATE
  *                                  motion events a second, reads the grid
- *                                  back, then quits the editor (QUIT, then
- *                                  Y); every event sent and the read-back go
- *                                  to LOG
+ *                                  back, presses EDITS editing keys (H, V, R,
+ *                                  Right, Up in turn) on block 1 and reads
+ *                                  its grid back, then paints UNDOS cells one click each,
+ *                                  each followed by Ctrl+Z and Ctrl+Y, then
+ *                                  quits the editor
+ *                                  (QUIT, then Y); every event sent and the
+ *                                  read-backs go to LOG
  *   drive_window quit PID          QUIT, then Y
  *
  * Positions are screen pixels (640 x 480); the window's scale and offset
@@ -224,6 +228,21 @@ static void key(KeySym symbol) {
     sleep_ms(20);
 }
 
+/* Ctrl plus a letter, noted as event kind `kind` at the cell (x, y) it is
+ * expected to redraw, at the moment the letter goes down. */
+static void ctrl_key(KeySym symbol, char kind, int x, int y) {
+    KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L), code = XKeysymToKeycode(dpy, symbol);
+    XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    XFlush(dpy);
+    long long t = now_ns();
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XFlush(dpy);
+    note(kind, x, y, t);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    XFlush(dpy);
+}
+
 /* Clicks a menu button and waits for its prompt, so that the keys typed next
  * reach the prompt rather than a poll, which drops them. */
 static void open_prompt(int x, int y, const char* what) {
@@ -282,6 +301,23 @@ static void pick_blocks(int count, double gap_ms) {
     }
 }
 
+/* Each of `count` cells painted with one click, then taken back with Ctrl+Z
+ * and put again with Ctrl+Y, `gap_ms` * 4 apart. */
+static void undo_cells(int count, double gap_ms) {
+    for (int i = 0; i < count; ++i) {
+        int c = i % GridCells, r = i / GridCells % GridCells;
+        int x = GridPitch * c + GridPitch / 2, y = GridPitch * r + GridPitch / 2;
+        phase = "setup";
+        click(x, y, gap_ms);
+        sleep_ms(gap_ms * 3);
+        phase = "undo";
+        ctrl_key(XK_z, 'z', x, y);
+        sleep_ms(gap_ms * 4);
+        ctrl_key(XK_y, 'y', x, y);
+        sleep_ms(gap_ms * 4);
+    }
+}
+
 /* The drag path: a snake over the grid, one screen pixel per event, along
  * rows y = 5, 15, 25, ... from x = 2 to 297 and back, stepping down a cell at
  * each end. Every position on it is distinct. */
@@ -325,6 +361,45 @@ static int drag(double seconds, double rate) {
     button(0, x, y);
     sleep_ms(100);
     return count;
+}
+
+/* The edits: EDITS presses of the editing keys in turn on block EditBlock,
+ * each a press and a release `gap_ms` apart; the cycle's keys each change
+ * nearly every cell of the benchmark's drawn blocks. */
+enum { EditBlock = 1 };
+static const KeySym edit_keys[] = {XK_h, XK_v, XK_r, XK_Right, XK_Up};
+enum { EditKeyCount = sizeof edit_keys / sizeof edit_keys[0] };
+
+static void edit_block(int count, double gap_ms) {
+    phase = "setup";
+    click(ThumbnailX, ThumbnailTop + BlockPitch * EditBlock + 15, gap_ms);
+    move_to(ScreenWidth - 20, ScreenHeight - 20); /* off the grid: the readout stays blank */
+    sleep_ms(50);
+    phase = "edit";
+    for (int i = 0; i < count; ++i) {
+        KeyCode code = XKeysymToKeycode(dpy, edit_keys[i % EditKeyCount]);
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XFlush(dpy);
+        note('k', i % EditKeyCount, 0, now_ns());
+        sleep_ms(gap_ms);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XFlush(dpy);
+        sleep_ms(gap_ms);
+    }
+    sleep_ms(200);
+}
+
+/* The shown block's cells as the window shows them, one line each: the
+ * colour at the middle of the cell. */
+static void log_edited_grid(void) {
+    int x0 = off_x, y0 = off_y, w = (GridPitch * GridCells) * scale, h = (GridPitch * GridCells) * scale;
+    XImage* image = XGetImage(dpy, win, x0, y0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    if (!image) die("cannot read the window back");
+    for (int c = 0; c < GridCells; ++c)
+        for (int r = 0; r < GridCells; ++r)
+            fprintf(log_file, "editcell %d %d %06lx\n", c, r,
+                    screen_pixel(image, x0, y0, GridPitch * c + 5, GridPitch * r + 5) & 0xFFFFFF);
+    XDestroyImage(image);
 }
 
 /* Reads the grid back and compares each cell with what the drag's path
@@ -379,7 +454,8 @@ static void open_display(void) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s wait|run|quit PID [LOG NAME PAINTS PICKS DRAG_SECONDS RATE GAP_MS]\n", argv[0]);
+        fprintf(stderr, "usage: %s wait|run|quit PID [LOG NAME PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS]\n",
+                argv[0]);
         return 2;
     }
     const char* command = argv[1];
@@ -406,6 +482,8 @@ int main(int argc, char** argv) {
     double drag_seconds = argc > 7 ? atof(argv[7]) : 3;
     double rate = argc > 8 ? atof(argv[8]) : 1000;
     double gap_ms = argc > 9 ? atof(argv[9]) : 5;
+    int edits = argc > 10 ? atoi(argv[10]) : 0;
+    int undos = argc > 11 ? atoi(argv[11]) : 0;
     log_file = fopen(argv[3], "w");
     if (!log_file) die("cannot write %s", argv[3]);
     fprintf(log_file, "window %d %d scale %d offset %d %d at %d %d\n", win_w, win_h, scale, off_x, off_y, root_x,
@@ -426,6 +504,13 @@ int main(int argc, char** argv) {
     int path_length = drag(drag_seconds, rate);
     sleep_ms(200);
     int grid_ok = check_grid(path_length);
+    if (edits > 0) {
+        edit_block(edits, gap_ms > 5 ? gap_ms : 5);
+        log_edited_grid();
+    }
+    phase = "setup";
+    click(SwatchWidth * PaintColour + SwatchWidth / 2, SwatchY, gap_ms);
+    undo_cells(undos, gap_ms);
     fflush(log_file);
     quit_editor();
     fclose(log_file);

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Figures of the editor's real window, on a private Xvfb server.
 
-usage: window_bench.py BUILD_DIR [input] [idle] [startup]
+usage: window_bench.py BUILD_DIR [input] [recovery] [idle] [startup]
 
 BUILD_DIR holds tamsel, tamsel_timed, bare_window and drive_window. The work
-folder (the logs of each run) is kept when a run fails.
+folder (the logs of each run) is kept when a run fails. Every editor started
+here keeps its recovery copies in the work folder's state/ (XDG_STATE_HOME).
 
 input    input to screen and the drag: tamsel_timed driven by drive_window
-         (clicks on cells, block picks, a fast drag), its timing log matched
-         against the events sent
+         (clicks on cells, block picks, a fast drag, Ctrl+Z and Ctrl+Y after
+         painted cells), its timing log matched against the events sent
+recovery the input run twice, with the recovery copy off
+         (TAMSEL_NO_RECOVERY=1, set only here) and on: the paint figures side
+         by side
 idle     CPU time of the normal tamsel over 10 s with nothing happening
 startup  start-up to the first presented frame against bare_window, the two
          run in turn
@@ -32,12 +36,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from private_display import DisplayError, PrivateDisplay, missing_tools, program_env  # noqa: E402
 
 LATENCY_AIM_MS = 2.0
+UNDO_AIM_MS = 2.0
+RECOVERY_AIM_RATIO = 1.10  # paint p99 with the recovery copy on, against off
 IDLE_AIM_PERCENT = 1.0
 STARTUP_AIM_RATIO = 1.5
 
-PAINTS, PICKS = 300, 300
+PAINTS, PICKS, EDITS = 300, 300, 300
 DRAG_SECONDS, DRAG_RATE = 3.0, 1000.0
 GAP_MS = 5.0
+UNDOS = 200
 IDLE_SECONDS = 10.0
 STARTUP_RUNS = 20
 
@@ -50,6 +57,8 @@ START_PALETTE = [  # the editor's start-up levels, kept by the loaded file
 ]
 
 failures = []
+state_home = None  # a private XDG_STATE_HOME for every editor run here
+keys = []  # the command keys of the last timing log read
 
 
 def fail(message):
@@ -108,10 +117,13 @@ def drive(build, *args, timeout=120):
 # ---- logs -----------------------------------------------------------------------
 
 def read_driver_log(path):
-    events, grid, window = [], None, None
+    events, grid, window, edited = [], None, None, {}
     for line in open(path):
         f = line.split()
         if not f:
+            continue
+        if f[0] == "editcell":
+            edited[(int(f[1]), int(f[2]))] = int(f[3], 16)
             continue
         if f[0] == "event":
             events.append({"phase": f[1], "kind": f[2], "x": int(f[3]), "y": int(f[4]), "t": int(f[5])})
@@ -119,11 +131,13 @@ def read_driver_log(path):
             grid = dict(zip(f[1::2], f[2::2]))
         elif f[0] == "window":
             window = (int(f[1]), int(f[2]))
-    return events, grid, window
+    return events, grid, window, edited
 
 
 def read_timing_log(path):
     stages, samples, presents = {}, [], []
+    global keys
+    keys = []
     for line in open(path):
         f = line.split()
         if not f or f[0].startswith("#"):
@@ -134,12 +148,18 @@ def read_timing_log(path):
             samples.append({"kind": f[2], "x": int(f[3]), "y": int(f[4]), "left": f[5] == "1",
                             "queued": int(f[6]), "sdl_queued": int(f[7]), "taken": int(f[9]),
                             "given": int(f[10]), "shown": int(f[11]), "present": int(f[12])})
+        elif f[0] == "key":
+            keys.append({"code": int(f[2]), "pressed": f[3] == "1", "taken": int(f[4]), "given": int(f[5]),
+                         "shown": int(f[6]), "present": int(f[7])})
         elif f[0] == "present":
             presents.append({"start": int(f[2]), "end": int(f[3]), "area": tuple(map(int, f[4:8])),
                              "rects": int(f[8]), "pixels": int(f[9])})
-        elif f[0] in ("samples", "presents") and f[1] != f[3]:
+        elif f[0] == "key":
+            keys.append({"code": int(f[2]), "pressed": f[3] == "1", "taken": int(f[4]), "given": int(f[5]),
+                         "shown": int(f[6]), "present": int(f[7])})
+        elif f[0] in ("samples", "presents", "keys") and f[1] != f[3]:
             fail(f"the timing log is full: {f[0]} {f[1]}, noted {f[3]}")
-    return stages, samples, presents
+    return stages, samples, presents, keys
 
 
 def match_samples(events, samples):
@@ -275,6 +295,89 @@ def drag_figures(events, samples, presents, grid):
             fail("drag: the window does not show exactly the cells the path crossed")
 
 
+# The editing keys the driver presses in turn, as command key codes, and
+# what each does to a block of cells {(c, r): colour}.
+LAST = CELLS - 1
+EDIT_KEYS = [
+    ("H", ord("h"), lambda b: {(c, r): b[(LAST - c, r)] for (c, r) in b}),
+    ("V", ord("v"), lambda b: {(c, r): b[(c, LAST - r)] for (c, r) in b}),
+    ("R", ord("r"), lambda b: {(c, r): b[(r, LAST - c)] for (c, r) in b}),
+    ("Right", 256 + 77, lambda b: {(c, r): b[((c + LAST) % CELLS, r)] for (c, r) in b}),
+    ("Up", 256 + 72, lambda b: {(c, r): b[(c, (r + 1) % CELLS)] for (c, r) in b}),
+]
+EDIT_BLOCK = 1
+
+
+def rgb_of(colour):
+    def level(v):
+        return 255 if v >= 63 else (v * 255 + 31) // 63
+    red, green, blue = START_PALETTE[colour]
+    return level(red) << 16 | level(green) << 8 | level(blue)
+
+
+def edit_figures(events, keys, presents, edited):
+    """Each editing key from leaving SDL's queue to the end of the present
+    after the poll that took it, and the edited block read back against the
+    same edits done here."""
+    sent = [e for e in events if e["phase"] == "edit" and e["kind"] == "k"]
+    codes = {code for _, code, _ in EDIT_KEYS}
+    pressed = [k for k in keys if k["pressed"] and k["code"] in codes]
+    print(f"edit: {len(sent)} editing keys sent (H, V, R, Right, Up in turn), {len(pressed)} received")
+    if len(pressed) != len(sent):
+        fail(f"edit: {len(sent)} keys sent, {len(pressed)} reached the editor")
+    for e, k in zip(sent, pressed):
+        if EDIT_KEYS[e["x"]][1] != k["code"]:
+            fail(f"edit: key {EDIT_KEYS[e['x']][0]} arrived as code {k['code']}")
+            break
+        k["event"] = e
+    shown = [k for k in pressed if k["shown"]]
+    if len(shown) < len(pressed):
+        fail(f"edit: {len(pressed) - len(shown)} keys never reached a present")
+    wrong = [k for k in shown if not covers(presents[k["present"]]["area"], *grid_rect(None))]
+    if wrong:
+        fail(f"edit: {len(wrong)} keys were followed by a present that did not draw the changed grid")
+    p99 = spread("taken from SDL's queue -> present ended", [k["shown"] - k["taken"] for k in shown],
+                 LATENCY_AIM_MS)
+    spread("  of which the poll's drawing", [presents[k["present"]]["start"] - k["given"] for k in shown])
+    spread("  of which the present", [presents[k["present"]]["end"] - presents[k["present"]]["start"]
+                                      for k in shown])
+    spread("XTEST event sent -> present ended", [k["shown"] - k["event"]["t"] for k in shown if "event" in k])
+    block = {(c, r): 1 + (c + r + EDIT_BLOCK) % 15 for c in range(CELLS) for r in range(CELLS)}
+    for e in sent:
+        block = EDIT_KEYS[e["x"]][2](block)
+    if len(edited) != CELLS * CELLS:
+        fail(f"edit: the driver read {len(edited)} cells back")
+    else:
+        off = [cell for cell in block if edited[cell] != rgb_of(block[cell])]
+        print(f"  window read back after the edits: {CELLS * CELLS - len(off)} of {CELLS * CELLS} cells as the"
+              f" same edits give")
+        if off:
+            fail(f"edit: {len(off)} cells differ from the edits' result, e.g. {off[:5]}")
+    return p99
+
+
+def undo_figures(events, presents):
+    """Ctrl+Z and Ctrl+Y after each painted cell: from the key leaving SDL's
+    queue to the end of the present after the poll that took it, which must
+    draw the cell; and from the key sent (XTEST) to that present's end."""
+    for kind, name in (("z", "Ctrl+Z"), ("y", "Ctrl+Y")):
+        sent = [e for e in events if e["kind"] == kind]
+        got = [k for k in keys if k["code"] == ord(kind) and k["pressed"]]
+        print(f"{name}: {len(sent)} sent after painted cells, {len(got)} taken by the editor")
+        if len(got) != len(sent):
+            fail(f"{name}: {len(sent)} sent but {len(got)} reached the editor")
+            continue
+        shown = [(e, k) for e, k in zip(sent, got) if k["shown"]]
+        wrong = [e for e, k in shown if not covers(presents[k["present"]]["area"], *cell_rect(e))]
+        if len(shown) < len(sent):
+            fail(f"{name}: {len(sent) - len(shown)} keys never reached a present")
+        if wrong:
+            fail(f"{name}: {len(wrong)} keys were followed by a present that did not draw their cell")
+        spread("taken from SDL's queue -> present ended", [k["shown"] - k["taken"] for _, k in shown], UNDO_AIM_MS)
+        spread("  of which the poll's drawing", [presents[k["present"]]["start"] - k["given"] for _, k in shown])
+        spread("XTEST key sent -> present ended", [k["shown"] - e["t"] for e, k in shown])
+
+
 def write_block_file(path):
     """Blocks 1..6 drawn so that neighbouring blocks differ in every cell
     (each block pick then changes the whole grid); blocks 0 and 7 empty, for
@@ -289,17 +392,19 @@ def write_block_file(path):
         f.write(struct.pack(f"<{len(words)}H", *words))
 
 
-def input_part(build, work):
-    print("== input to screen (tamsel_timed, XTEST input) ==")
-    folder = os.path.join(work, "input")
+def input_part(build, work, label="input", extra_env=None, undos=UNDOS):
+    """Returns the window's size and the paint p99 (ms)."""
+    print(f"== {label}: input to screen (tamsel_timed, XTEST input) ==")
+    folder = os.path.join(work, label)
     timing_log = os.path.join(folder, "timing.log")
     driver_log = os.path.join(folder, "driver.log")
     os.makedirs(folder, exist_ok=True)
     write_block_file(os.path.join(folder, "BENCH.BLK"))
-    program = start_editor(os.path.join(build, "tamsel_timed"), folder, {"TAMSEL_TIMING_LOG": timing_log})
+    program = start_editor(os.path.join(build, "tamsel_timed"), folder,
+                           {"TAMSEL_TIMING_LOG": timing_log, **(extra_env or {})})
     try:
         run = drive(build, "run", program.pid, driver_log, "bench", PAINTS, PICKS, DRAG_SECONDS, DRAG_RATE,
-                    GAP_MS)
+                    GAP_MS, EDITS, undos)
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
@@ -316,14 +421,36 @@ def input_part(build, work):
     if not os.path.exists(timing_log):
         fail("tamsel_timed wrote no timing log")
         return None
-    events, grid, window = read_driver_log(driver_log)
-    stages, samples, presents = read_timing_log(timing_log)
+    events, grid, window, edited = read_driver_log(driver_log)
+    stages, samples, presents, keys = read_timing_log(timing_log)
     print(f"window {window[0]}x{window[1]}; {len(events)} events sent, {len(samples)} samples, {len(presents)} presents")
     match_samples(events, samples)
-    click_figures("paint", samples, presents, cell_rect)
+    paint_p99 = click_figures("paint", samples, presents, cell_rect)
     click_figures("pick", samples, presents, grid_rect)
     drag_figures(events, samples, presents, grid)
-    return window
+    if EDITS:
+        edit_figures(events, keys, presents, edited)
+    if undos:
+        undo_figures(events, presents)
+    return window, paint_p99
+
+
+def recovery_part(build, work):
+    """The paint figures with the recovery copy off and on, in turn."""
+    p99 = {}
+    for label, env in (("recovery-off", {"TAMSEL_NO_RECOVERY": "1"}), ("recovery-on", {})):
+        result = input_part(build, work, label, env, undos=0)
+        if result is None:
+            return
+        p99[label] = result[1]
+    copies = os.path.join(state_home, "tamsel", "recovery")
+    left = [n for n in os.listdir(copies) if n.endswith(".BLK")] if os.path.isdir(copies) else []
+    if left:
+        fail(f"recovery copies left after Quit: {left}")
+    if p99.get("recovery-off") and p99.get("recovery-on"):
+        ratio = p99["recovery-on"] / p99["recovery-off"]
+        print(f"recovery: paint p99 on {p99['recovery-on']:.3f} ms, off {p99['recovery-off']:.3f} ms, ratio"
+              f" {ratio:.3f}  aim <= {RECOVERY_AIM_RATIO}: {'met' if ratio <= RECOVERY_AIM_RATIO else 'MISSED'}")
 
 
 # ---- idle CPU --------------------------------------------------------------------
@@ -412,7 +539,7 @@ def startup_part(build, work, window):
             if run > 0:
                 results[name].append(figures)
                 if name == "tamsel":
-                    stage_times, _, _ = read_timing_log(log)
+                    stage_times, _, _, _ = read_timing_log(log)
                     stages.append(stage_times)
     for name in ("tamsel", "bare"):
         frames = [f for f, _ in results[name]]
@@ -436,10 +563,17 @@ def startup_part(build, work, window):
 
 
 def run_parts(build, work, parts):
+    global state_home
+    state_home = os.path.join(work, "state")
+    os.environ["XDG_STATE_HOME"] = state_home
+    os.environ.pop("TAMSEL_NO_RECOVERY", None)
     print(f"machine: {os.cpu_count()} processors, load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
     window = None
     if "input" in parts:
-        window = input_part(build, work)
+        result = input_part(build, work)
+        window = result[0] if result else None
+    if "recovery" in parts:
+        recovery_part(build, work)
     if "idle" in parts:
         idle_part(build, work)
     if "startup" in parts:
@@ -455,8 +589,8 @@ def run_parts(build, work, parts):
 
 
 def main():
-    parts = sys.argv[2:] or ["input", "idle", "startup"]
-    if len(sys.argv) < 2 or any(p not in ("input", "idle", "startup") for p in parts):
+    parts = sys.argv[2:] or ["input", "recovery", "idle", "startup"]
+    if len(sys.argv) < 2 or any(p not in ("input", "recovery", "idle", "startup") for p in parts):
         print(__doc__)
         return 2
     build = os.path.abspath(sys.argv[1])

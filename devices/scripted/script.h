@@ -37,7 +37,9 @@ void script_display_available(bool available);
 // button is held, and the modifier keys held (ModifierShift, ModifierCtrl).
 void script_pointer(int16_t x, int16_t y, bool left, bool right = false, uint8_t modifiers = 0);
 
-// A key pressed (or released) while no prompt waits, for the next polls.
+// A key pressed (or released) while no prompt waits. It arrives after the
+// pointer states queued before it: the poll that takes the last of them
+// (or a screen waiting inside a poll) takes the key, as on a desktop.
 void script_command_key(int16_t code, uint8_t modifiers = 0, bool pressed = true);
 size_t script_command_keys_left();
 
@@ -59,6 +61,9 @@ void script_keys(const char* text);
 // been read.
 void script_close_request();
 void script_close_request_among_keys();
+// The close request once the pointer states queued so far have been taken
+// (the last of them by a poll, or by a screen that waits inside one).
+void script_close_request_among_pointers();
 
 size_t script_pointers_left();
 size_t script_keys_left();

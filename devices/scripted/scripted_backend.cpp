@@ -9,16 +9,27 @@
 
 namespace {
 
+// A command key with its place among the pointer states: it arrives once
+// `after` pointer states have been taken, as a desktop's key event comes
+// between the motions before and after it.
+struct QueuedCommandKey {
+    CommandKey key;
+    size_t after;
+};
+
 struct ScriptState {
     Ring<PointerSample, ScriptCapacity> pointers;
     Ring<int16_t, ScriptCapacity> keys;
-    Ring<CommandKey, ScriptCapacity> command_keys;
+    Ring<QueuedCommandKey, ScriptCapacity> command_keys;
+    size_t pointers_queued = 0;          // pointer states queued since the reset
+    size_t pointers_taken = 0;           // of them, taken by the program
     char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
     bool clipboard_has_text = false;
     char title[256] = {}; // the window's title
     bool display_available = true;
     bool open_failed = false; // the last platform_open_display found no display
     bool close_requested = false;
+    size_t close_after_pointers = 0; // a close request comes when this many more pointer states are taken; 0: none
     bool pointer_shown = false;
     long presents = 0;
 };
@@ -31,12 +42,15 @@ void script_reset() {
     script.pointers.clear();
     script.keys.clear();
     script.command_keys.clear();
+    script.pointers_queued = 0;
+    script.pointers_taken = 0;
     script.clipboard[0] = '\0';
     script.clipboard_has_text = false;
     script.title[0] = '\0';
     script.display_available = true;
     script.open_failed = false;
     script.close_requested = false;
+    script.close_after_pointers = 0;
     script.pointer_shown = false;
     script.presents = 0;
 }
@@ -46,6 +60,7 @@ void script_display_available(bool available) { script.display_available = avail
 void script_pointer(int16_t x, int16_t y, bool left, bool right, uint8_t modifiers) {
     if (!script.pointers.push({x, y, left, right, modifiers}))
         throw std::length_error("script: more pointer states queued than the script holds");
+    ++script.pointers_queued;
 }
 
 void script_key(int16_t code) {
@@ -59,7 +74,7 @@ void script_keys(const char* text) {
 void script_close_request() { script.close_requested = true; }
 
 void script_command_key(int16_t code, uint8_t modifiers, bool pressed) {
-    if (!script.command_keys.push({code, modifiers, pressed}))
+    if (!script.command_keys.push({{code, modifiers, pressed}, script.pointers_queued}))
         throw std::length_error("script: more command keys queued than the script holds");
 }
 
@@ -80,6 +95,8 @@ const char* script_title() { return script.title; }
 constexpr int16_t CloseRequestMark = -1;
 
 void script_close_request_among_keys() { script_key(CloseRequestMark); }
+
+void script_close_request_among_pointers() { script.close_after_pointers = script.pointers.count; }
 
 size_t script_pointers_left() { return script.pointers.count; }
 size_t script_keys_left() { return script.keys.count; }
@@ -107,6 +124,8 @@ PointerSample platform_next_pointer() {
     platform_present();
     if (script.pointers.empty())
         throw ScriptExhausted("script ran out of pointer states: the program polled the mouse again");
+    if (script.close_after_pointers > 0 && --script.close_after_pointers == 0) script.close_requested = true;
+    ++script.pointers_taken;
     return script.pointers.pop();
 }
 
@@ -122,8 +141,8 @@ int16_t platform_wait_key() {
 }
 
 bool platform_take_command_key(CommandKey& key) {
-    if (script.command_keys.count == 0) return false;
-    key = script.command_keys.pop();
+    if (script.command_keys.count == 0 || script.command_keys.oldest().after > script.pointers_taken) return false;
+    key = script.command_keys.pop().key;
     return true;
 }
 

@@ -6,13 +6,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devices/key_codes.h"
 #include "devices/sdl/sdl_state.h"
+#include "devices/sdl/sdl_timing.h"
 
 uint8_t sdl_modifiers(Uint16 mod) {
     uint8_t modifiers = 0;
     if (mod & KMOD_SHIFT) modifiers |= ModifierShift;
     if (mod & KMOD_CTRL) modifiers |= ModifierCtrl;
     return modifiers;
+}
+
+// SDL's modifier state when an event is taken from its queue is the state
+// after every event it has queued; each key event carries the state just
+// after itself, so a press is given the modifiers held when it was made even
+// when the Shift release behind it is already queued.
+void note_key_modifiers(const SDL_KeyboardEvent& e) { sdl.modifiers = sdl_modifiers(e.keysym.mod); }
+
+// The keys with a character that the command keys report by scan code.
+static int16_t character_key_scan_code(SDL_Keycode sym) {
+    switch (sym) {
+    case SDLK_ESCAPE: return ScanEscape;
+    case SDLK_BACKSPACE: return ScanBackspace;
+    case SDLK_TAB: return ScanTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return ScanEnter;
+    case SDLK_SPACE: return ScanSpace;
+    default: return 0;
+    }
 }
 
 void push_command_key(const SDL_KeyboardEvent& e) {
@@ -24,11 +45,14 @@ void push_command_key(const SDL_KeyboardEvent& e) {
         code = int16_t('0' + (sym - SDLK_0));
     else if (int16_t scan = pc_scan_code(sym, e.keysym.mod); scan != 0)
         code = int16_t(CommandKeyExtended + scan);
+    else if (int16_t scan = character_key_scan_code(sym); scan != 0)
+        code = int16_t(CommandKeyExtended + scan);
     else
         return;
     // A poll takes every waiting key at once, so the ring fills only while
     // the editor is busy; then the newest key is lost.
-    sdl.command_keys.push({code, sdl_modifiers(e.keysym.mod), e.type == SDL_KEYDOWN});
+    if (sdl.command_keys.push({code, sdl_modifiers(e.keysym.mod), e.type == SDL_KEYDOWN}))
+        timing_key_queued(code, e.type == SDL_KEYDOWN);
 }
 
 bool command_keys_waiting() { return !sdl.command_keys.empty(); }
@@ -36,6 +60,7 @@ bool command_keys_waiting() { return !sdl.command_keys.empty(); }
 bool platform_take_command_key(CommandKey& key) {
     if (sdl.command_keys.empty()) return false;
     key = sdl.command_keys.pop();
+    timing_key_given();
     return true;
 }
 

@@ -70,7 +70,7 @@ static void map_pointer(int wx, int wy) {
     sdl.pointer.y = int16_t(std::clamp(y, 0, ScreenHeight - 1));
     sdl.pointer.left = sdl.button_held && sdl.over_screen;
     sdl.pointer.right = sdl.right_held && sdl.over_screen;
-    sdl.pointer.modifiers = sdl_modifiers(Uint16(SDL_GetModState()));
+    sdl.pointer.modifiers = sdl.modifiers;
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
@@ -134,7 +134,10 @@ static bool take_pointer_event(const SDL_Event& e) {
     case SDL_QUIT: sdl.close_requested = true; return true;
     case SDL_WINDOWEVENT: handle_window_event(e.window); return true;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: push_command_key(e.key); return true;
+    case SDL_KEYUP:
+        note_key_modifiers(e.key);
+        push_command_key(e.key);
+        return true;
     default: break;
     }
     if (!handle_mouse_event(e)) return true;

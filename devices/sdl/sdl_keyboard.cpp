@@ -118,7 +118,11 @@ int16_t platform_wait_key() {
         if (!SDL_WaitEvent(&e)) return EscapeKey; // the event queue is gone: as if the prompt were left
         switch (e.type) {
         case SDL_TEXTINPUT: push_text(e.text.text); break;
-        case SDL_KEYDOWN: push_key_down(e.key); break;
+        case SDL_KEYDOWN:
+            note_key_modifiers(e.key);
+            push_key_down(e.key);
+            break;
+        case SDL_KEYUP: note_key_modifiers(e.key); break;
         case SDL_QUIT: sdl.close_requested = true; break;
         case SDL_WINDOWEVENT: handle_window_event(e.window); break;
         default: handle_mouse_event(e); break;

@@ -38,6 +38,7 @@ struct SdlState {
     bool button_held = false;                   // the left button is down, wherever the pointer is
     bool right_held = false;                    // the right button is down, wherever the pointer is
     bool over_screen = false;                   // the pointer is over the screen's picture in the window
+    uint8_t modifiers = 0;                      // Shift and Ctrl as the key events taken so far leave them
     bool close_requested = false;               // the desktop asked to close; not yet taken
     char title[256] = "Tamsel";                 // the window's title, kept for when the window opens
     Uint32 wake_within = 0;                     // a pointer wait ends after this many ms; 0: no limit
@@ -75,6 +76,9 @@ int16_t pc_scan_code(SDL_Keycode key, Uint16 mod);
 
 // sdl_desktop.cpp: Shift and Ctrl of SDL's modifier state as ModifierShift, ModifierCtrl.
 uint8_t sdl_modifiers(Uint16 mod);
+// sdl_desktop.cpp: Shift and Ctrl as the key event leaves them, for the pointer
+// samples that follow it; every key event taken (a prompt's too) passes here.
+void note_key_modifiers(const SDL_KeyboardEvent& e);
 // sdl_desktop.cpp: queues a key pressed or released while no prompt waits, when
 // it is one of the command keys (letters, digits, the keys with a scan code).
 void push_command_key(const SDL_KeyboardEvent& e);

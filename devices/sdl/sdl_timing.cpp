@@ -31,6 +31,15 @@ struct SampleRecord {
     uint16_t sdl_queued; // events left in SDL's queue after it was taken
 };
 
+struct KeyRecord {
+    int64_t taken_ns; // the key's event came out of SDL's queue
+    int64_t given_ns; // a poll took the key
+    int64_t shown_ns; // the first present after that ended; 0: never
+    uint32_t present; // that present's number
+    int16_t code;     // the command key's code
+    bool pressed;     // pressed, or released
+};
+
 struct PresentRecord {
     int64_t start_ns, end_ns;
     int64_t converted_ns; // the framebuffer was filled; 0: nothing converted
@@ -39,7 +48,13 @@ struct PresentRecord {
     int32_t pixels;       // window pixels in them
 };
 
+constexpr uint32_t KeyCapacity = 1 << 14;
+
 SampleRecord samples[SampleCapacity];
+KeyRecord keys[KeyCapacity];
+uint64_t keys_queued = 0;
+uint64_t keys_given = 0;
+uint64_t keys_shown = 0;
 PresentRecord presents[PresentCapacity];
 uint64_t samples_queued = 0; // every sample so far, noted or not
 uint64_t samples_given = 0;
@@ -72,6 +87,7 @@ void timing_stage(TimingStage stage) {
     if (!exit_after_first_frame) {
         std::memset(samples, 0, sizeof samples);
         std::memset(presents, 0, sizeof presents);
+        std::memset(keys, 0, sizeof keys);
     }
 }
 
@@ -96,6 +112,20 @@ void timing_sample_queued(const SDL_Event& e, PointerSample sample, int queued) 
 void timing_sample_given() {
     uint64_t i = samples_given++;
     if (i < SampleCapacity) samples[i].given_ns = now_ns();
+}
+
+void timing_key_queued(int16_t code, bool pressed) {
+    uint64_t i = keys_queued++;
+    if (i >= KeyCapacity) return;
+    keys[i].taken_ns = last_taken_ns;
+    keys[i].code = code;
+    keys[i].pressed = pressed;
+}
+
+// Keys are taken in the order they were queued, as samples are.
+void timing_key_given() {
+    uint64_t i = keys_given++;
+    if (i < KeyCapacity) keys[i].given_ns = now_ns();
 }
 
 void timing_present_started() {
@@ -130,6 +160,11 @@ bool timing_present_ended(PixelRect area) {
         samples[i].present = uint32_t(number);
     }
     samples_shown = samples_given;
+    for (uint64_t i = keys_shown; i < keys_given && i < KeyCapacity; ++i) {
+        keys[i].shown_ns = end;
+        keys[i].present = uint32_t(number);
+    }
+    keys_shown = keys_given;
     if (!drawn(area) || stages[int(TimingStage::FirstFrame)] != 0) return false;
     stages[int(TimingStage::FirstFrame)] = end;
     return exit_after_first_frame;
@@ -157,6 +192,16 @@ void timing_write_log() {
                      s.kind, s.x, s.y, s.left ? 1 : 0, unsigned(s.queued), unsigned(s.sdl_queued), unsigned(s.sdl_ms),
                      static_cast<long long>(s.taken_ns), static_cast<long long>(s.given_ns),
                      static_cast<long long>(s.shown_ns), unsigned(s.present));
+    }
+    uint64_t keys_noted = keys_queued < KeyCapacity ? keys_queued : KeyCapacity;
+    std::fprintf(f, "keys %llu noted %llu\n", static_cast<unsigned long long>(keys_queued),
+                 static_cast<unsigned long long>(keys_noted));
+    std::fprintf(f, "# key index code pressed taken given shown present\n");
+    for (uint64_t i = 0; i < keys_noted; ++i) {
+        const KeyRecord& k = keys[i];
+        std::fprintf(f, "key %llu %d %d %lld %lld %lld %u\n", static_cast<unsigned long long>(i), int(k.code),
+                     k.pressed ? 1 : 0, static_cast<long long>(k.taken_ns), static_cast<long long>(k.given_ns),
+                     static_cast<long long>(k.shown_ns), unsigned(k.present));
     }
     uint64_t presents_noted = presents_started < PresentCapacity ? presents_started : PresentCapacity;
     std::fprintf(f, "presents %llu noted %llu\n", static_cast<unsigned long long>(presents_started),

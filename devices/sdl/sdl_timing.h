@@ -2,7 +2,7 @@
 // (TAMSEL_TIMING defined: the tamsel_timed program) they note, in fixed
 // arrays filled without allocation or I/O, when each pointer event was taken
 // from SDL's queue, when a poll was given its sample and when the present that
-// showed the poll's drawing ended, and write that log at exit to the file
+// showed the poll's drawing ended (and the same for each command key), and write that log at exit to the file
 // named by TAMSEL_TIMING_LOG. TAMSEL_EXIT_AFTER_FIRST_FRAME=1 ends the program
 // right after its first presented frame, for start-up measurements.
 //
@@ -28,6 +28,10 @@ void timing_event_taken();
 void timing_sample_queued(const SDL_Event& e, PointerSample sample, int queued);
 // A poll was given the oldest waiting sample.
 void timing_sample_given();
+// The event last taken was queued as command key `code` (pressed or released).
+void timing_key_queued(int16_t code, bool pressed);
+// A poll took the oldest waiting command key.
+void timing_key_given();
 void timing_present_started();
 // The present has converted the changed pixels into the window's framebuffer.
 void timing_present_converted();
@@ -45,6 +49,8 @@ inline void timing_stage(TimingStage) {}
 inline void timing_event_taken() {}
 inline void timing_sample_queued(const SDL_Event&, PointerSample, int) {}
 inline void timing_sample_given() {}
+inline void timing_key_queued(int16_t, bool) {}
+inline void timing_key_given() {}
 inline void timing_present_started() {}
 inline void timing_present_converted() {}
 inline void timing_present_pushed(int, int) {}

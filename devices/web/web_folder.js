@@ -1,7 +1,8 @@
 // The editor's current folder in the browser's own storage. The folder
-// /tamsel lives in memory (where the program reads and writes it) and in
-// IndexedDB (the database "/tamsel", store FILE_DATA, one record per path,
-// as Emscripten's IDBFS keeps it). The page may be open in several tabs at
+// /tamsel (and the folders inside it, such as the editor's state with its
+// recovery copies) lives in memory (where the program reads and writes it)
+// and in IndexedDB (the database "/tamsel", store FILE_DATA, one record per
+// file path, as Emscripten's IDBFS keeps it). The page may be open in several tabs at
 // once, each with its own copy in memory, so the two are kept apart file by
 // file, never by writing one whole folder over the other:
 // - persist() stores the files this tab wrote since it last looked, and
@@ -13,6 +14,10 @@
 // page reaches it as Module.folder.
 Module.folder = (() => {
   const path = "/tamsel";
+  // The recovery copies that the user did not take back, in the editor's
+  // own state folder (Module.folder.statePath: XDG_STATE_HOME, which
+  // web_folder.cpp sets inside this folder and tells here).
+  const declinedPath = () => Module.folder.statePath + "/tamsel/recovery/declined";
   const storeName = "FILE_DATA";
   // Each file's modification time as last stored or read, by full path:
   // what this tab knows to be in storage.
@@ -43,14 +48,21 @@ Module.folder = (() => {
       transaction.onabort = transaction.onerror = () => reject(transaction.error);
     });
 
-  // The files in memory: full path -> modification time (ms).
+  // The files in memory, those of the folders inside it as well (the
+  // editor's recovery copies are kept in one): full path -> modification
+  // time (ms).
   const localFiles = () => {
     const files = new Map();
-    for (const name of FS.readdir(path)) {
-      const full = path + "/" + name;
-      const info = FS.stat(full);
-      if (FS.isFile(info.mode)) files.set(full, info.mtime.getTime());
-    }
+    const walk = (folder) => {
+      for (const name of FS.readdir(folder)) {
+        if (name === "." || name === "..") continue;
+        const full = folder + "/" + name;
+        const info = FS.stat(full);
+        if (FS.isFile(info.mode)) files.set(full, info.mtime.getTime());
+        else if (FS.isDir(info.mode)) walk(full);
+      }
+    };
+    walk(path);
     return files;
   };
 
@@ -104,12 +116,13 @@ Module.folder = (() => {
     const prefix = path + "/";
     const present = new Set();
     for (const full of keys) {
-      if (!full.startsWith(prefix) || full.indexOf("/", prefix.length) >= 0) continue;
+      if (!full.startsWith(prefix)) continue;
       present.add(full);
       const entry = await request(files.get(full));
       if (!entry || !entry.contents || !FS.isFile(entry.mode)) continue;
       const time = entry.timestamp.getTime();
       if (known.get(full) === time) continue;
+      FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
       FS.writeFile(full, entry.contents);
       FS.utime(full, time, time);
       known.set(full, time);
@@ -151,12 +164,66 @@ Module.folder = (() => {
 
   if (channel) channel.onmessage = refresh;
 
+  // Removals and renames that no fsync follows (the editor removes its
+  // recovery copy once the work is saved, moves a declined one aside) are
+  // stored as well, as soon as the program waits again.
+  let storeSoon = false;
+  const changedWithoutSync = () => {
+    if (storeSoon) return;
+    storeSoon = true;
+    setTimeout(() => {
+      storeSoon = false;
+      persist();
+    }, 0);
+  };
+
+  // flock on a file of the folder, as the browser's Web Locks: a lock is
+  // the tab's until the file is closed (or unlocked) or the tab goes, so
+  // the recovery copy of an editor that still runs in another tab is never
+  // taken for one left behind. Lock name: the file's path. fd -> release.
+  const held = new Map();
+  const unlock = (fd) => {
+    const release = held.get(fd);
+    held.delete(fd);
+    if (release) release();
+  };
+  const LockShared = 1, LockNoWait = 4, LockRelease = 8;
+  // 1: locked; 0: another holds it (only without waiting); -1: no such
+  // file open; -2: this browser has no Web Locks.
+  const lock = async (fd, operation) => {
+    const stream = FS.getStream(fd);
+    if (!stream) return -1;
+    if (operation & LockRelease) {
+      unlock(fd);
+      return 1;
+    }
+    if (!navigator.locks || !navigator.locks.request) return -2;
+    unlock(fd); // a new kind of lock replaces the one held through this fd
+    const options = {mode: operation & LockShared ? "shared" : "exclusive", ifAvailable: !!(operation & LockNoWait)};
+    return await new Promise((resolve) => {
+      navigator.locks
+        .request("tamsel-flock:" + stream.path, options, (granted) => {
+          if (!granted) {
+            resolve(0);
+            return null;
+          }
+          resolve(1);
+          return new Promise((release) => held.set(fd, release));
+        })
+        .catch(() => resolve(-2));
+    });
+  };
+
   return {
     path,
+    statePath: path + "/.local/state",
     // False when the files could not be read from IndexedDB at start.
     loaded: true,
     persist,
     refresh,
+    lock,
+    unlock,
+    changedWithoutSync,
 
     // The first read, before the program starts.
     open: () =>
@@ -167,7 +234,8 @@ Module.folder = (() => {
         if (!ok) Module.folder.loaded = false;
       }),
 
-    // The block files (names ending in .BLK) as {name, size}, by name.
+    // The block files (names ending in .BLK) of the folder itself, not of
+    // the folders inside it, as {name, size}, by name.
     list: () => {
       const files = [];
       for (const name of FS.readdir(path)) {
@@ -177,6 +245,33 @@ Module.folder = (() => {
       }
       return files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     },
+
+    // The declined recovery copies, newest first, as {id, name (the
+    // FileField's name then, or ""), time (ms since 1970), size}.
+    declined: () => {
+      let names = [];
+      try {
+        names = FS.readdir(declinedPath());
+      } catch (error) {
+        return [];
+      }
+      const copies = [];
+      for (const file of names) {
+        const match = /^([0-9A-Za-z-]+)\.BLK$/.exec(file);
+        if (!match) continue;
+        const copy = {id: match[1], name: "", time: 0, size: FS.stat(declinedPath() + "/" + file).size};
+        try {
+          const info = new TextDecoder().decode(FS.readFile(declinedPath() + "/" + copy.id + ".info"));
+          const name = /^name=(.*)$/m.exec(info), time = /^time=([0-9]+)/m.exec(info);
+          if (name) copy.name = decodeURIComponent(name[1]);
+          if (time) copy.time = Number(time[1]) * 1000;
+        } catch (error) {}
+        copies.push(copy);
+      }
+      return copies.sort((a, b) => b.time - a.time);
+    },
+
+    readDeclined: (id) => FS.readFile(declinedPath() + "/" + id + ".BLK"),
 
     exists: (name) => {
       try {
@@ -220,6 +315,23 @@ Module.folder = (() => {
 
 Module.preRun = [].concat(Module.preRun || [], () => {
   const folder = Module.folder;
+  // Closing a file ends its lock, as on the desktop; a removal or a rename
+  // is stored soon.
+  const close = FS.close, unlink = FS.unlink, rename = FS.rename;
+  FS.close = (stream) => {
+    folder.unlock(stream.fd);
+    return close(stream);
+  };
+  FS.unlink = (path) => {
+    const result = unlink(path);
+    folder.changedWithoutSync();
+    return result;
+  };
+  FS.rename = (from, to) => {
+    const result = rename(from, to);
+    folder.changedWithoutSync();
+    return result;
+  };
   FS.mkdir(folder.path);
   FS.chdir(folder.path);
   addRunDependency("tamsel-folder");

@@ -3,13 +3,16 @@
 // handlers queue pointer states and keys here, in Module.device; the
 // program takes them one at a time and, when there is nothing to take,
 // waits (Asyncify) until a handler wakes it. Nothing runs while the editor
-// waits: no timer, no animation frame.
+// waits (no animation frame), but the one timer of a wait the editor cut
+// short (platform_wake_within).
 //
 // Every browser event becomes the editor's codes in one place: pointerState
-// for the pointer, keyCodes for a key (the desktop's codes).
+// for the pointer, keyCodes for a key a prompt takes (the desktop's codes),
+// commandCode for a key pressed while no prompt waits, and the clipboard's
+// events for Ctrl+C, Ctrl+X and Ctrl+V.
 Module.input = (() => {
   let device = null;
-  let screen = null; // {width, height, maxQueued, scanBase}: passed in by web_input.cpp
+  let screen = null; // {width, height, maxQueued, scanBase, extended}: passed in by web_input.cpp
 
   // The control keys a prompt takes, as the desktop's character codes.
   const controlKeys = {Enter: 13, Backspace: 8, Tab: 9, Escape: 27};
@@ -30,9 +33,14 @@ Module.input = (() => {
     return null;
   };
 
+  // The modifier keys held, as the editor's bits (ModifierShift = 1,
+  // ModifierCtrl = 2).
+  const modifiers = (e) => (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0);
+
   // A pointer state as the program unpacks it: x in bits 0-9, y in bits
-  // 10-18, the left button in bit 20. Outside the canvas the position is
-  // clamped to its edge and the button counts as up.
+  // 10-18, the left button in bit 20, the right one in bit 21, the
+  // modifiers in bits 22-23. Outside the canvas the position is clamped to
+  // its edge and the buttons count as up.
   const pointerState = (e, canvas) => {
     const r = canvas.getBoundingClientRect();
     const fx = (e.clientX - r.left) / r.width, fy = (e.clientY - r.top) / r.height;
@@ -40,7 +48,21 @@ Module.input = (() => {
     const x = Math.min(Math.max(Math.floor(fx * screen.width), 0), screen.width - 1);
     const y = Math.min(Math.max(Math.floor(fy * screen.height), 0), screen.height - 1);
     const left = device.pressed && inside ? 1 : 0;
-    return x | (y << 10) | (left << 20);
+    const right = device.rightPressed && inside ? 1 : 0;
+    return x | (y << 10) | (left << 20) | (right << 21) | (modifiers(e) << 22);
+  };
+
+  // A key pressed while no prompt waits, as the editor's command key code:
+  // a letter in lower case whatever Shift says (the layout's letter, or the
+  // key's place on a layout without Latin letters), a digit of the main
+  // row by its place, or extended + the scan code of a key without a
+  // character; null for the rest.
+  const commandCode = (e) => {
+    if (/^[a-z]$/i.test(e.key)) return e.key.toLowerCase().charCodeAt(0);
+    const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(e.code || "");
+    if (place && (place[2] || !/^[\x00-\x7f]$/.test(e.key))) return (place[1] || place[2]).toLowerCase().charCodeAt(0);
+    if (e.key in scanCodes) return screen.extended + scanCodes[e.key];
+    return null;
   };
 
   const wake = () => {
@@ -55,6 +77,25 @@ Module.input = (() => {
     wake();
   };
 
+  // A command key as the program unpacks it: the code in bits 0-8, the
+  // modifiers in bits 9-10, pressed in bit 11. The poll that waits ends
+  // (commandNews), so that the editor takes the key at once.
+  const queueCommand = (code, mods, pressed) => {
+    if (device.commandKeys.length >= screen.maxQueued) return;
+    device.commandKeys.push(code | (mods << 9) | ((pressed ? 1 : 0) << 11));
+    device.commandNews = true;
+    wake();
+  };
+
+  // The command keys pressed and not yet released: released for the editor
+  // when the page loses the keyboard, as the desktop does, so that a key
+  // held to show something (T) never stays down.
+  const held = new Set();
+  const releaseHeld = () => {
+    for (const code of held) queueCommand(code, 0, false);
+    held.clear();
+  };
+
   // A left press on the canvas captures the pointer, so that a drag that
   // leaves the canvas is still followed and its release is seen.
   const pointer = (e) => {
@@ -66,18 +107,19 @@ Module.input = (() => {
       // the key field that a prompt brings up.
       if (e.type === "pointerdown") e.preventDefault();
     }
-    if (e.button === 0) {
-      if (e.buttons & 1) {
-        device.pressed = true;
+    if (e.button === 0 || e.button === 2) {
+      const bit = e.button === 0 ? 1 : 2;
+      const down = (e.buttons & bit) !== 0;
+      if (e.button === 0) device.pressed = down;
+      else device.rightPressed = down;
+      if (down) {
         try {
           canvas.setPointerCapture(e.pointerId);
         } catch (error) {}
         canvas.focus({preventScroll: true});
-      } else {
-        device.pressed = false;
       }
     }
-    if (e.type === "pointercancel" || e.type === "lostpointercapture") device.pressed = false;
+    if (e.type === "pointercancel" || e.type === "lostpointercapture") device.pressed = device.rightPressed = false;
     const state = pointerState(e, canvas);
     if (state === device.current && e.type === "pointermove") return;
     device.current = state;
@@ -85,19 +127,27 @@ Module.input = (() => {
     if (device.prompt) return;
     const q = device.samples;
     // A long queue merges motion: the poll reads the current state anyway.
-    if (q.length >= screen.maxQueued && ((q[q.length - 1] >> 20) & 1) === ((state >> 20) & 1))
+    if (q.length >= screen.maxQueued && q[q.length - 1] >> 20 === state >> 20)
       q[q.length - 1] = state;
     else
       q.push(state);
     wake();
   };
 
-  // Keys typed while no prompt waits are dropped, and keep their meaning to
-  // the browser; so do keys meant for another field of the page.
-  const key = (e) => {
-    if (device.ended || !device.prompt || e.isComposing) return;
+  // Keys meant for another field of the page keep their meaning there.
+  const forCanvas = (e) => {
     const target = e.target;
-    if (target !== device.canvas && target !== document.body && target !== document.documentElement) return;
+    return target === device.canvas || target === document.body || target === document.documentElement;
+  };
+
+  // Keys typed while a prompt waits go to the prompt; otherwise they are
+  // the editor's command keys (pressed, and released again).
+  const key = (e) => {
+    if (device.ended || e.isComposing || !forCanvas(e)) return;
+    if (!device.prompt) {
+      commandKey(e);
+      return;
+    }
     const altGraph = e.getModifierState && e.getModifierState("AltGraph");
     if (e.metaKey || ((e.ctrlKey || e.altKey) && !altGraph)) return;
     const codes = keyCodes(e.key);
@@ -106,6 +156,69 @@ Module.input = (() => {
     // function keys keep their meaning to the browser as well.
     if (!/^F[0-9]+$/.test(e.key)) e.preventDefault();
     queueKeys(codes);
+  };
+
+  // Ctrl+C, Ctrl+X and Ctrl+V are left to the browser, which then sends
+  // copy, cut or paste (clipboard below): only there may a page write or
+  // read the clipboard. Keys with Alt or Meta are the browser's or the
+  // desktop's. The keys the editor takes stay in the page (an arrow key
+  // would scroll it, F1 open the browser's help); the rest keep their
+  // meaning (Ctrl+R, Ctrl+W, Ctrl+T, F5, ...).
+  const editorKeys = /^(?:[hvrtzy]|Arrow(?:Up|Down|Left|Right)|Delete|F1)$/i;
+  const commandKey = (e) => {
+    if (e.altKey || e.metaKey) return;
+    const code = commandCode(e);
+    if (code === null || (e.ctrlKey && /^[cxv]$/i.test(e.key))) return;
+    if (editorKeys.test(e.key) && (!e.ctrlKey || /^[zy]$/i.test(e.key))) e.preventDefault();
+    held.add(code);
+    queueCommand(code, modifiers(e), true);
+  };
+
+  // A release is the editor's whenever the press was, whatever has the
+  // focus or is held by then.
+  const keyUp = (e) => {
+    if (device.ended || e.isComposing) return;
+    const code = commandCode(e);
+    if (code === null || !held.has(code)) return;
+    held.delete(code);
+    queueCommand(code, modifiers(e), false);
+  };
+
+  // The clipboard. A page may read or write it only in the browser's
+  // copy, cut and paste events (Ctrl+C, Ctrl+X, Ctrl+V, or the browser's
+  // menu), so these, while the canvas has the focus and no prompt waits,
+  // become the editor's Ctrl+C, Ctrl+X and Ctrl+V:
+  // - paste: its text is kept as the desktop's clipboard (readClipboard),
+  //   then Ctrl+V is queued;
+  // - copy and cut: Ctrl+C or Ctrl+X is queued, the event is held open,
+  //   and the text the editor then writes (writeClipboard) goes into the
+  //   event's clipboardData. The program wakes in the promise jobs that
+  //   run right after this handler, before the browser finishes the event,
+  //   so its text is normally in time; when it is not (the editor was
+  //   busy), the text is written through navigator.clipboard instead.
+  // The page keeps the last text it read or wrote as well, for a paste
+  // while the browser offers no text.
+  const clipboardOurs = () => {
+    if (device.ended || device.prompt) return false;
+    const active = document.activeElement;
+    if (active === device.canvas) return true;
+    // No element has the focus: the editor's, unless text of the page is
+    // selected (the user copies that).
+    const selection = window.getSelection && window.getSelection();
+    return (!active || active === document.body) && (!selection || selection.isCollapsed);
+  };
+
+  const clipboardEvent = (e) => {
+    if (!clipboardOurs()) return;
+    e.preventDefault();
+    const code = {copy: 99, cut: 120, paste: 118}[e.type];
+    if (e.type === "paste") {
+      const text = e.clipboardData ? e.clipboardData.getData("text/plain") : "";
+      device.clipboard = text || null;
+    } else {
+      device.clipboardEvent = e;
+    }
+    queueCommand(code, 2, true);
   };
 
   // The text field under the canvas (Module.keyField) for a device without
@@ -162,6 +275,12 @@ Module.input = (() => {
       device.keys = []; // keys not yet taken by the prompt that waits
       device.current = 0; // the pointer's latest state
       device.pressed = false; // a left press began on the canvas and is held
+      device.rightPressed = false; // the same for the right button
+      device.commandKeys = []; // command keys not yet taken by the editor, oldest first
+      device.commandNews = false; // a command key came since a poll last looked
+      device.clipboard = null; // the clipboard's text as the page last read or wrote it
+      device.clipboardEvent = null; // a copy or cut waiting for the editor's text
+      device.clipboardWritten = null; // how the last text reached the clipboard: "event" or "clipboard"
       device.prompt = false; // a prompt waits for a key
       device.touched = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
       device.waiting = null; // what the program waits for now: "pointer", "key" or null
@@ -171,6 +290,9 @@ Module.input = (() => {
         canvas.addEventListener(type, pointer);
       canvas.addEventListener("contextmenu", (e) => e.preventDefault());
       window.addEventListener("keydown", key);
+      window.addEventListener("keyup", keyUp);
+      window.addEventListener("blur", releaseHeld);
+      for (const type of ["copy", "cut", "paste"]) document.addEventListener(type, clipboardEvent);
       if (Module.keyField) watchField(Module.keyField);
       canvas.focus({preventScroll: true});
     },
@@ -178,6 +300,27 @@ Module.input = (() => {
     takePointer: () => (device.samples.length ? device.samples.shift() : -1),
     currentPointer: () => device.current,
     takeKey: () => (device.keys.length ? device.keys.shift() : -1),
+    takeCommandKey: () => (device.commandKeys.length ? device.commandKeys.shift() : -1),
+    // Whether a command key came since the last call.
+    takeCommandNews: () => {
+      const news = device.commandNews;
+      device.commandNews = false;
+      return news;
+    },
+
+    // The clipboard's text, or null when the page knows none.
+    readClipboard: () => device.clipboard,
+    writeClipboard: (text) => {
+      device.clipboard = text;
+      const e = device.clipboardEvent;
+      device.clipboardEvent = null;
+      if (e && e.eventPhase !== Event.NONE && e.clipboardData) {
+        e.clipboardData.setData("text/plain", text);
+        device.clipboardWritten = "event";
+      } else if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(text).then(() => (device.clipboardWritten = "clipboard"), () => {});
+      }
+    },
     dropKeys: () => {
       device.keys.length = 0;
     },

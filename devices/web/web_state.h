@@ -15,6 +15,7 @@ struct WebState {
     bool pointer_wanted = false;  // pointer visibility the mouse driver asked for
     bool pointer_applied = false; // pointer visibility the page was last told
     bool ended = false;           // platform_exit ran: nothing is shown any more
+    int32_t wake_within = 0;      // the next pointer wait ends after this many ms (0: no limit)
     // Canvas pixels as the 2D context takes them: the bytes red, green,
     // blue, alpha, which a little-endian word holds as 0xAABBGGRR. Big
     // enough for the graphics screen and the text screen; the page's

@@ -250,17 +250,28 @@ class Page:
         })()""")
         return value["width"], value["height"], base64.b64decode(value["data"])
 
-    def mouse(self, kind, x, y, held):
-        params = {"type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved" or held else "none",
-                  "buttons": 1 if held else 0, "clickCount": 1 if kind != "mouseMoved" else 0}
+    def mouse(self, kind, x, y, held, button="left", modifiers=0):
+        """A mouse event; `held`: `button` is down during it; `modifiers`:
+        the DevTools bits (Ctrl 2, Shift 8)."""
+        bit = {"left": 1, "right": 2}[button]
+        params = {"type": kind, "x": x, "y": y, "button": button if kind != "mouseMoved" or held else "none",
+                  "buttons": bit if held else 0, "clickCount": 1 if kind != "mouseMoved" else 0,
+                  "modifiers": modifiers}
         self.send("Input.dispatchMouseEvent", **params)
 
-    def key(self, key, code=None, text=None, virtual=0):
-        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code or key,
-                "windowsVirtualKeyCode": virtual, "nativeVirtualKeyCode": virtual}
-        if text:
-            down["text"] = text
-            down["unmodifiedText"] = text
-        self.send("Input.dispatchKeyEvent", **down)
-        self.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=code or key,
-                  windowsVirtualKeyCode=virtual, nativeVirtualKeyCode=virtual)
+    def key(self, key, code=None, text=None, virtual=0, modifiers=0, commands=None, up=True, down=True):
+        """A key pressed and released (or only one of them); `modifiers`:
+        the DevTools bits (Ctrl 2, Shift 8); `commands`: the editing
+        commands the key gives (such as "copy")."""
+        event = {"key": key, "code": code or key, "windowsVirtualKeyCode": virtual,
+                 "nativeVirtualKeyCode": virtual, "modifiers": modifiers}
+        if down:
+            params = dict(event, type="keyDown" if text else "rawKeyDown")
+            if text:
+                params["text"] = text
+                params["unmodifiedText"] = text
+            if commands:
+                params["commands"] = commands
+            self.send("Input.dispatchKeyEvent", **params)
+        if up:
+            self.send("Input.dispatchKeyEvent", type="keyUp", **event)

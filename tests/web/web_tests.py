@@ -40,6 +40,35 @@ LOAD_FILE = (470, 200)
 QUIT = (470, 231)
 RESTING = (600, 470)  # on the title row: nothing happens there
 
+# Modifiers: the editor's bits, and the DevTools bits of the same keys.
+SHIFT, CTRL = 1, 2
+DEVTOOLS_MODIFIERS = {SHIFT: 8, CTRL: 2}
+
+def devtools_modifiers(mods):
+    return sum(bit for mod, bit in DEVTOOLS_MODIFIERS.items() if mods & mod)
+
+# Command keys (pressed while no prompt waits): the DevTools key value, code
+# and virtual key code, and the editor's code.
+EXTENDED = 256
+COMMAND_KEYS = {
+    "ArrowUp": ("ArrowUp", "ArrowUp", 38, EXTENDED + 72),
+    "ArrowDown": ("ArrowDown", "ArrowDown", 40, EXTENDED + 80),
+    "ArrowLeft": ("ArrowLeft", "ArrowLeft", 37, EXTENDED + 75),
+    "ArrowRight": ("ArrowRight", "ArrowRight", 39, EXTENDED + 77),
+    "Delete": ("Delete", "Delete", 46, EXTENDED + 83),
+    "F1": ("F1", "F1", 112, EXTENDED + 59),
+}
+
+def command_key(name, mods):
+    """The DevTools key event for `name` (a letter, a digit or a name of
+    COMMAND_KEYS) with `mods`, and the editor's code for it."""
+    if name in COMMAND_KEYS:
+        key, code, virtual, editor_code = COMMAND_KEYS[name]
+        return key, code, None, virtual, editor_code
+    text = name.upper() if mods & SHIFT else name
+    code = ("Digit" if name.isdigit() else "Key") + name.upper()
+    return text, code, None if mods & CTRL else text, ord(name.upper()), ord(name.lower())
+
 # Keys: the DevTools key event and the codes the editor's prompt gets.
 SPECIAL_KEYS = {
     "Enter": ("Enter", "Enter", "\r", 13, [13]),
@@ -74,11 +103,13 @@ class Editor:
         self.work = work
         self.events = []
         self.box = None
+        self.recovery_state = None
 
     def started(self):
         """The page was (re)loaded: a new program, a new session."""
         self.page.wait_idle()
         self.events = []
+        self.recovery_state = None
         self.box = self.page.canvas_box()
 
     def css(self, sx, sy):
@@ -120,6 +151,57 @@ class Editor:
         self.press(at)
         self.release(at)
         self.page.wait_idle()
+
+    def button_click(self, at, button="left", mods=0):
+        """A press and release of `button` at `at`, with the modifier keys
+        `mods` held from the move there on."""
+        right = 1 if button == "right" else 0
+        x, y = self.css(*at)
+        bits = devtools_modifiers(mods)
+        self.page.mouse("mouseMoved", x, y, False, button, bits)
+        self.events.append("q %d %d 0 0 %d" % (at[0], at[1], mods))
+        self.page.mouse("mousePressed", x, y, True, button, bits)
+        self.events.append("q %d %d %d %d %d" % (at[0], at[1], 1 - right, right, mods))
+        self.page.mouse("mouseReleased", x, y, False, button, bits)
+        self.events.append("q %d %d 0 0 %d" % (at[0], at[1], mods))
+        self.page.wait_idle()
+
+    def command(self, name, mods=0, down=True, up=True):
+        """A command key (a letter, a digit or a name of COMMAND_KEYS),
+        pressed and released (or one of them) while no prompt waits."""
+        key, code, text, virtual, editor_code = command_key(name, mods)
+        bits = devtools_modifiers(mods)
+        if down:
+            self.page.key(key, code, text, virtual, bits, up=False)
+            self.command_arrived(editor_code, mods, True)
+            self.page.wait_idle()
+        if up:
+            self.page.key(key, code, text, virtual, bits, down=False)
+            self.command_arrived(editor_code, mods, False)
+            self.page.wait_idle()
+
+    def command_arrived(self, code, mods, pressed):
+        """The session of a command key as the page gives it: it ends the
+        pointer's wait, which gives the pointer's state again, and the
+        editor takes the key after that state."""
+        last = next((e for e in reversed(self.events) if e[0] in "pq"), "p 0 0 0")
+        self.events += [last, "c %d %d %d" % (code, mods, pressed)]
+
+    def clipboard_key(self, letter):
+        """Ctrl+C, Ctrl+X or Ctrl+V: the browser's copy, cut or paste event,
+        which reaches the editor as that key pressed."""
+        key, code, text, virtual, editor_code = command_key(letter, CTRL)
+        self.page.key(key, code, text, virtual, devtools_modifiers(CTRL))
+        self.command_arrived(editor_code, CTRL, True)
+        self.page.wait_idle()
+
+    def clipboard_holds(self, text):
+        """The desktop's clipboard as the core reads it in the session (one
+        text a session)."""
+        path = os.path.join(self.work, "clipboard-%d.txt" % len(self.events))
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        self.events.append("x " + path)
 
     def tap(self, at):
         """A touch on the screen position `at`: pressed there, then released."""
@@ -164,11 +246,30 @@ class Editor:
 
     def expected(self):
         out = os.path.join(self.work, "expected.rgb")
-        subprocess.run([self.tool, out], input="\n".join(self.events) + "\n", text=True,
-                       cwd=self.folder, check=True)
+        session = self.events + ["d " + os.path.join(self.work, "desktop.txt")]
+        subprocess.run([self.tool, out], input="\n".join(session) + "\n", text=True, cwd=self.folder, check=True,
+                       env=dict(os.environ, XDG_STATE_HOME=self.state_folder()))
         with open(out, "rb") as f:
             data = f.read()
         return (640, len(data) // (640 * 3), data)
+
+    def state_folder(self):
+        """The state folder for one run of the core: empty, or a copy of
+        `recovery_state` (the recovery copies the page left)."""
+        folder = os.path.join(self.work, "core-state")
+        shutil.rmtree(folder, ignore_errors=True)
+        if self.recovery_state:
+            shutil.copytree(self.recovery_state, folder)
+        else:
+            os.makedirs(folder)
+        return folder
+
+    def expected_desktop(self):
+        """The core's window title and clipboard text after the session."""
+        self.expected()
+        with open(os.path.join(self.work, "desktop.txt"), encoding="utf-8") as f:
+            title, _, clip = f.read().partition("\n")
+        return title, clip
 
     def screen_is_expected(self, label):
         self.page.wait_idle()
@@ -241,6 +342,32 @@ def in_storage(page, name):
         };
     })""" % name)
     return None if value is None else base64.b64decode(value)
+
+
+def stored_under(page, folder):
+    """Every file IndexedDB holds under `folder` (a path in the page):
+    path -> bytes."""
+    value = page.evaluate("""new Promise((resolve, reject) => {
+        const open = indexedDB.open('/tamsel');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+            const db = open.result;
+            const files = {};
+            const cursor = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+            cursor.onsuccess = () => {
+                const c = cursor.result;
+                if (!c) { db.close(); return resolve(files); }
+                if (String(c.key).startsWith(%r) && c.value.contents) {
+                    let text = '';
+                    for (const byte of c.value.contents) text += String.fromCharCode(byte);
+                    files[c.key] = btoa(text);
+                }
+                c.continue();
+            };
+            cursor.onerror = () => reject(cursor.error);
+        };
+    })""" % (folder + "/"))
+    return {path: base64.b64decode(data) for path, data in value.items()}
 
 
 def listed_files(page):
@@ -491,9 +618,10 @@ def test_editing(run):
     editor.click(cell(10, 10))
     editor.click(thumbnail(2))
     editor.click(cell(1, 1))
-    # A key while no prompt waits is dropped; then the red level of colour 4
-    # through the prompt, with Backspace mending and Tab ignored.
-    editor.type("9", prompt=False)
+    # A key while no prompt waits is a command key (9 does nothing); then
+    # the red level of colour 4 through the prompt, with Backspace mending
+    # and Tab ignored.
+    editor.command("9")
     cursor = "document.getElementById('screen').style.cursor"
     run.check(page.evaluate(cursor) == "default", "the system pointer shows while the editor shows it")
     editor.click(RED_BOX)
@@ -507,6 +635,408 @@ def test_editing(run):
     editor.screen_is_expected("paint, drag, colour, block and level equal the core's")
 
 
+# What the program takes from the page, kept in Module.input.taken as
+# [kind, value]: "command" (the packed command key: code in bits 0-8,
+# modifiers 9-10, pressed 11) and "pointer" (a queued state: x 0-9, y 10-18,
+# left 20, right 21, modifiers 22-23).
+RECORD_TAKEN = """(() => {
+    const input = Module.input;
+    input.taken = [];
+    const record = (name, kind) => {
+        const take = input[name];
+        input[name] = () => { const value = take(); if (value >= 0) input.taken.push([kind, value]); return value; };
+    };
+    record('takeCommandKey', 'command');
+    record('takePointer', 'pointer');
+    return true;
+})()"""
+
+
+def taken(page, kind):
+    """What the program took of `kind` since the last call, unpacked."""
+    values = page.evaluate("(() => { const t = Module.input.taken; Module.input.taken = []; return t; })()")
+    values = [v for k, v in values if k == kind]
+    if kind == "command":
+        return [(v & 0x1FF, v >> 9 & 3, bool(v >> 11 & 1)) for v in values]
+    return [(v & 0x3FF, v >> 10 & 0x1FF, v >> 20 & 1, v >> 21 & 1, v >> 22 & 3) for v in values]
+
+
+# Keys pressed while no prompt waits: (key, modifiers, the editor's code).
+# Letters in lower case whatever Shift says, digits by their place, the
+# keys without a character as 256 + their scan code.
+COMMAND_KEY_CASES = [
+    ("h", 0, ord("h")),
+    ("r", SHIFT, ord("r")),
+    ("z", CTRL, ord("z")),
+    ("z", CTRL | SHIFT, ord("z")),
+    ("y", CTRL, ord("y")),
+    ("3", SHIFT, ord("3")),
+    ("ArrowLeft", 0, EXTENDED + 75),
+    ("ArrowUp", 0, EXTENDED + 72),
+    ("ArrowRight", 0, EXTENDED + 77),
+    ("ArrowDown", 0, EXTENDED + 80),
+    ("Delete", 0, EXTENDED + 83),
+    ("F1", 0, EXTENDED + 59),
+]
+
+
+def test_command_keys(run):
+    page, editor = run.fresh()
+    page.evaluate(RECORD_TAKEN)
+    for name, mods, code in COMMAND_KEY_CASES:
+        editor.command(name, mods)
+        got = taken(page, "command")
+        run.check(got == [(code, mods, True), (code, mods, False)],
+                  "%s%s reaches the editor as code %d, pressed then released"
+                  % ("Ctrl+" * bool(mods & CTRL) + "Shift+" * bool(mods & SHIFT), name, code), str(got))
+    # Held: the browser's key repeat comes as more presses; leaving the
+    # page (the window loses the keyboard) releases the key for the editor.
+    editor.command("t", down=True, up=False)
+    key, code, text, virtual, _ = command_key("t", 0)
+    page.send("Input.dispatchKeyEvent", type="keyDown", key=key, code=code, text=text, autoRepeat=True,
+              windowsVirtualKeyCode=virtual, nativeVirtualKeyCode=virtual)
+    editor.command_arrived(ord("t"), 0, True)
+    page.wait_idle()
+    page.evaluate("window.dispatchEvent(new Event('blur'))")
+    editor.command_arrived(ord("t"), 0, False)
+    page.wait_idle()
+    got = taken(page, "command")
+    run.check(got == [(ord("t"), 0, True)] * 2 + [(ord("t"), 0, False)],
+              "a held key repeats as presses and is released when the page loses the keyboard", str(got))
+    editor.screen_is_expected("after the command keys the screen equals the core's")
+    # While a prompt waits, keys go to the prompt only.
+    editor.click(RED_BOX)
+    taken(page, "command")
+    editor.type(["h", "Enter"])
+    editor.move(RESTING)
+    run.check(taken(page, "command") == [], "keys typed at a prompt are no command keys")
+    editor.screen_is_expected("keys typed at a prompt reach the prompt")
+
+
+# Pointer presses: (button, modifiers) and the state the editor gets.
+POINTER_CASES = [
+    ("left", 0), ("right", 0), ("left", SHIFT), ("left", CTRL), ("right", SHIFT | CTRL),
+]
+
+
+def test_pointer_buttons(run):
+    page, editor = run.fresh()
+    page.evaluate(RECORD_TAKEN)
+    page.evaluate("window.menus = []; document.addEventListener('contextmenu',"
+                  " e => menus.push(e.defaultPrevented))")
+    at = cell(6, 9)
+    for button, mods in POINTER_CASES:
+        editor.button_click(at, button, mods)
+        right = 1 if button == "right" else 0
+        got = taken(page, "pointer")
+        pressed = (at[0], at[1], 1 - right, right, mods)
+        run.check(pressed in got and got[-1] == (at[0], at[1], 0, 0, mods),
+                  "a %s press with modifiers %d reaches the editor, then its release" % (button, mods), str(got))
+    menus = page.evaluate("menus")
+    run.check(menus and all(menus), "the context menu does not open over the canvas", str(menus))
+    editor.screen_is_expected("after presses of both buttons with modifiers the screen equals the core's")
+
+
+def test_clipboard_events(run):
+    page, editor = run.fresh()
+    grant_clipboard(run, page)
+    page.evaluate(RECORD_TAKEN)
+    # A paste while the canvas has the focus: its text for the editor, then Ctrl+V.
+    page.evaluate("navigator.clipboard.writeText('not a block')")
+    editor.clipboard_holds("not a block")
+    editor.clipboard_key("v")
+    run.check(taken(page, "command") == [(ord("v"), CTRL, True)], "a paste reaches the editor as Ctrl+V")
+    run.check(page.evaluate("Module.input.readClipboard()") == "not a block",
+              "the pasted text is the clipboard the editor reads")
+    for letter in "cx":
+        editor.clipboard_key(letter)
+        run.check(taken(page, "command") == [(ord(letter), CTRL, True)],
+                  "a %s reaches the editor as Ctrl+%s" % ({"c": "copy", "x": "cut"}[letter], letter.upper()))
+    editor.screen_is_expected("after the clipboard's keys the screen equals the core's")
+    # Text selected in the page and the focus off the canvas: the browser's copy.
+    page.evaluate("(() => { document.getElementById('screen').blur(); const r = document.createRange();"
+                  " r.selectNodeContents(document.querySelector('aside h2')); const s = getSelection();"
+                  " s.removeAllRanges(); s.addRange(r); return true; })()")
+    page.key("c", "KeyC", None, 67, devtools_modifiers(CTRL))
+    page.wait_idle()
+    run.check(taken(page, "command") == [], "with page text selected, Ctrl+C is not the editor's")
+    run.check(page.evaluate("navigator.clipboard.readText()") == "Block files",
+              "with page text selected, Ctrl+C copies that text",
+              page.evaluate("navigator.clipboard.readText()"))
+
+
+def grant_clipboard(run, page):
+    """Lets the tests read and write the browser's clipboard."""
+    run.browser.send("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"],
+                     origin=run.url.rstrip("/"))
+
+
+def title(page):
+    return page.evaluate("document.title")
+
+
+def test_undo_and_title(run):
+    page, editor = run.fresh()
+    editor.screen_is_expected("start-up")
+    run.check(title(page) == editor.expected_desktop()[0] == "Tamsel", "the title at start is Tamsel", title(page))
+    run.check(not reload(page, editor), "without changes a reload asks nothing")
+    editor.click(swatch(12))
+    editor.move(cell(2, 3))
+    editor.press(cell(2, 3))
+    for c in range(3, 8):
+        editor.move(cell(c, 3), held=True)
+    editor.release(cell(7, 3))
+    editor.click(cell(9, 9))
+    editor.screen_is_expected("a stroke and a click")
+    run.check(title(page) == editor.expected_desktop()[0] == "*Tamsel", "unsaved changes mark the title",
+              title(page))
+    # The first step took the history's memory: the page runs on.
+    run.check(page.evaluate("HEAPU8.length") > 16 << 20, "the history's memory was given",
+              str(page.evaluate("HEAPU8.length")))
+    for name, mods, label in [("z", CTRL, "Ctrl+Z undoes the click"), ("z", CTRL, "Ctrl+Z undoes the stroke"),
+                              ("y", CTRL, "Ctrl+Y redoes the stroke"), ("z", CTRL | SHIFT, "Ctrl+Shift+Z redoes the click")]:
+        editor.command(name, mods)
+        editor.screen_is_expected(label)
+    editor.command("z", CTRL)
+    editor.command("z", CTRL)
+    editor.screen_is_expected("undone back to the start")
+    run.check(title(page) == editor.expected_desktop()[0] == "Tamsel", "undone back to the start: no mark",
+              title(page))
+    run.check(not reload(page, editor), "undone back to the start, a reload asks nothing")
+    editor.click(swatch(13))
+    editor.click(cell(4, 4))
+    editor.file_command(SAVE_FILE, "marked")
+    run.check(title(page) == editor.expected_desktop()[0] == "Tamsel - MARKED.BLK", "after SAVE: the name, no mark",
+              title(page))
+    editor.click(cell(5, 5))
+    run.check(title(page) == editor.expected_desktop()[0] == "*Tamsel - MARKED.BLK",
+              "a change after SAVE marks the title again", "%s; the core: %s" % (title(page), editor.expected_desktop()[0]))
+    editor.screen_is_expected("a change after SAVE")
+
+
+RECOVERY = "/tamsel/.local/state/tamsel/recovery"
+
+
+def copies(page, folder=RECOVERY):
+    """The recovery copies stored in the page's folder: id -> block file
+    bytes (declined/ not counted unless asked)."""
+    files = stored_under(page, folder)
+    return {path[len(folder) + 1:-4]: data for path, data in files.items()
+            if path.endswith(".BLK") and "/" not in path[len(folder) + 1:]}
+
+
+def wait_for_copy(page, what):
+    page.wait_for("""new Promise((resolve) => {
+        const open = indexedDB.open('/tamsel');
+        open.onsuccess = () => {
+            const db = open.result;
+            const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+            keys.onsuccess = () => { db.close();
+                resolve(keys.result.some(k => k.startsWith(%r) && k.endsWith('.BLK')
+                                               && !k.slice(%d).includes('/'))); };
+        };
+    })""" % (RECOVERY + "/", len(RECOVERY) + 1), what=what)
+
+
+def start_core_with_copies(page, editor):
+    """The core's session from here on starts as the page did: with the
+    page's recovery copies in its state folder, made for the core's folder."""
+    state = os.path.join(editor.work, "page-state")
+    shutil.rmtree(state, ignore_errors=True)
+    target = os.path.join(state, "tamsel", "recovery")
+    os.makedirs(os.path.join(target, "declined"))
+    for path, data in stored_under(page, RECOVERY).items():
+        name = path[len(RECOVERY) + 1:]
+        if "/" in name:
+            continue
+        if name.endswith(".info"):
+            data = data.replace(b"\nfolder=/tamsel\n", b"\nfolder=" + editor.folder.encode() + b"\n")
+        with open(os.path.join(target, name), "wb") as f:
+            f.write(data)
+    editor.recovery_state = state
+    editor.events.append("r")
+
+
+def save_events(name):
+    """The session of SAVE FILE with `name` and the pointer at rest (as
+    Editor.file_command gives it), for the core only."""
+    events = ["p %d %d 0" % SAVE_FILE, "p %d %d 1" % SAVE_FILE, "p %d %d 0" % SAVE_FILE]
+    events += ["k %d" % ord(c) for c in name] + ["k 13", "p %d %d 0" % RESTING]
+    return events
+
+
+def test_recovery(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    editor.file_command(LOAD_FILE, "forest")
+    editor.click(swatch(4))
+    for c in range(10, 20):
+        editor.click(cell(c, 12))
+    editor.command("h")
+    last_change = time.monotonic()
+    editor.screen_is_expected("unsaved work before the reload")
+    # The blocks as the work stands, saved by the core for comparison.
+    work = editor.events + save_events("WORK")
+    subprocess.run([editor.tool, os.path.join(run.work, "work.rgb")], input="\n".join(work) + "\n", text=True,
+                   cwd=editor.folder, check=True, env=dict(os.environ, XDG_STATE_HOME=editor.state_folder()))
+    wait_for_copy(page, "the recovery copy in IndexedDB")
+    page.wait_for("(() => { const f = Module.folder; return f.list().length === 1; })()")
+    run.check(listed_files(page) == ["FOREST.BLK"], "the page's list does not show the recovery copy",
+              str(listed_files(page)))
+    # The copy catches up with the last change by itself (the editor's
+    # timed wake: no input came after it), within 2 s.
+    while list(copies(page).values()) != [editor.core_file("WORK.BLK")] and time.monotonic() < last_change + 5:
+        time.sleep(0.05)
+    caught_up = time.monotonic() - last_change
+    run.check(list(copies(page).values()) == [editor.core_file("WORK.BLK")] and caught_up < 2,
+              "the stored recovery copy holds the last change within 2 s", "%d copies, %.2f s" % (len(copies(page)), caught_up))
+
+    # Another tab does not offer the copy of an editor that still runs.
+    other, other_editor = run.page()
+    other_editor.screen_is_expected("a second tab while the first runs: no offer")
+    run.browser.send("Target.closeTarget", targetId=other.target)
+    run.pages.remove(other)
+
+    run.check(reload(page, editor), "with unsaved work a reload asks \"leave this page?\"")
+    start_core_with_copies(page, editor)
+    editor.screen_is_expected("after the reload: Recover? (Y/N) as the core asks it")
+    editor.type(["y"])
+    editor.move(RESTING)
+    editor.screen_is_expected("Y brings the work back")
+    run.check(title(page) == "*Tamsel - FOREST.BLK", "the work taken back is unsaved", title(page))
+    editor.file_command(SAVE_FILE, "back")
+    run.check(in_storage(page, "BACK.BLK") == editor.core_file("WORK.BLK"),
+              "the work taken back is the work before the reload, byte for byte")
+    page.wait_for("(() => Module.folder.list().length === 2)()")
+    deadline = time.monotonic() + 5
+    while copies(page) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    run.check(not copies(page), "after SAVE no recovery copy is stored", str(list(copies(page))))
+    run.check(not reload(page, editor), "after SAVE a reload asks nothing")
+    editor.screen_is_expected("after SAVE and a reload: no offer")
+
+
+def test_recovery_declined_and_quit(run):
+    page, editor = run.fresh()
+    editor.click(swatch(9))
+    editor.click(cell(1, 1))
+    wait_for_copy(page, "the recovery copy in IndexedDB")
+    first = copies(page)
+    reload(page, editor)
+    start_core_with_copies(page, editor)
+    editor.type(["n"])
+    editor.move(RESTING)
+    editor.screen_is_expected("N: the editor goes on as started")
+    deadline = time.monotonic() + 5
+    while copies(page) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    declined = copies(page, RECOVERY + "/declined")
+    run.check(not copies(page) and list(declined.values()) == list(first.values()),
+              "N moves the copy to declined/", "%s / %s" % (list(copies(page)), list(declined)))
+    # The page lists it, and puts it into the folder for LOAD FILE.
+    shown = page.wait_for("!document.getElementById('declined').hidden && [...document.querySelectorAll("
+                          "'#declined-files li')].map(li => li.querySelector('.name').textContent)",
+                          what="the declined copy listed")
+    run.check(shown == ["(no name)"], "the page lists the declined copy", str(shown))
+    page.evaluate("document.querySelector('#declined-files button[title^=Put]').click()")
+    said = page.wait_for("document.getElementById('message').textContent", what="the page's answer")
+    run.check(said == "The copy is now RECOV1.BLK: LOAD FILE RECOV1 opens it." and
+              in_storage(page, "RECOV1.BLK") == list(first.values())[0], "the declined copy goes into the folder", said)
+    with open(os.path.join(editor.folder, "RECOV1.BLK"), "wb") as f:
+        f.write(list(first.values())[0])
+    editor.file_command(LOAD_FILE, "recov1")
+    editor.screen_is_expected("LOAD FILE of the declined copy")
+    # A confirmed Quit leaves no copy behind, and the next start offers none.
+    editor.click(swatch(10))
+    editor.click(cell(2, 2))
+    wait_for_copy(page, "the new recovery copy in IndexedDB")
+    editor.click(QUIT)
+    editor.type(["y"])
+    page.wait_for("Module.device.ended")
+    deadline = time.monotonic() + 5
+    while copies(page) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    run.check(not copies(page), "after a confirmed Quit no recovery copy is stored", str(list(copies(page))))
+    run.check(not reload(page, editor), "after Quit a reload asks nothing")
+    editor.screen_is_expected("after Quit the next start offers nothing")
+
+
+def test_editing_tools(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    editor.file_command(LOAD_FILE, "forest")
+    # The right button takes a cell's colour (the trunk's), which then paints.
+    editor.button_click(cell(14, 20), "right")
+    editor.screen_is_expected("the right button on a cell takes its colour")
+    editor.click(cell(2, 2))
+    editor.button_click(cell(20, 3), "right", SHIFT)
+    editor.screen_is_expected("the right button with modifiers takes the colour as well")
+    # Fill through sides (the sky around the tree), replace in the whole block.
+    editor.click(swatch(14))
+    editor.button_click(cell(0, 0), "left", SHIFT)
+    editor.screen_is_expected("Shift + left press fills")
+    editor.click(swatch(5))
+    editor.button_click(cell(14, 10), "left", CTRL)
+    editor.screen_is_expected("Ctrl + left press replaces the colour")
+    editor.command("h")
+    editor.screen_is_expected("H flips the block")
+    for name, mods in [("v", 0), ("r", 0), ("r", SHIFT), ("r", SHIFT), ("ArrowLeft", 0), ("ArrowDown", 0)]:
+        editor.command(name, mods)
+    editor.screen_is_expected("V, R, Shift+R twice, the arrows")
+    editor.command("Delete")
+    editor.screen_is_expected("Delete clears the block")
+    editor.command("z", CTRL)
+    editor.screen_is_expected("Ctrl+Z brings the block back")
+    editor.command("t", down=True, up=False)
+    editor.screen_is_expected("T held: the block tiled 3 x 3")
+    editor.command("t", down=False, up=True)
+    editor.screen_is_expected("T released: the grid again")
+    editor.command("F1")
+    editor.screen_is_expected("F1: the help screen")
+    editor.command("h")
+    editor.screen_is_expected("a key after the help screen: the editor as it was")
+
+
+# A block as clipboard text: 30 lines of 30 hex digits.
+def block_text(colour_of):
+    return "".join("".join("%x" % colour_of(c, r) for c in range(30)) + "\n" for r in range(30))
+
+
+def test_copy_and_paste(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    grant_clipboard(run, page)
+    editor.file_command(LOAD_FILE, "forest")
+    editor.click(thumbnail(3))
+    editor.clipboard_key("c")
+    copied = page.evaluate("navigator.clipboard.readText()")
+    core_copy = editor.expected_desktop()[1]
+    run.check(copied == core_copy and len(copied) == 30 * 31, "Ctrl+C puts the block's text on the clipboard",
+              "%r, the core: %r" % (copied[:40], core_copy[:40]))
+    run.check(page.evaluate("Module.device.clipboardWritten") == "event",
+              "the text went into the copy event itself", str(page.evaluate("Module.device.clipboardWritten")))
+    # Pasted in other editors (other tabs, each a session of its own): the
+    # block copied, text that is no block, a block's text from elsewhere (a
+    # text editor, CR LF line ends).
+    diagonal = block_text(lambda c, r: 12 if c == r else 1).replace("\n", "\r\n")
+    for text, label in [(copied, "Ctrl+V in another tab pastes the copied block"),
+                        ("no block here", "Ctrl+V of other text changes nothing"),
+                        (diagonal[:-2], "Ctrl+V of a block's text from elsewhere pastes it")]:
+        other, pasting = run.page()
+        other.send("Page.bringToFront")
+        other.evaluate("navigator.clipboard.writeText(%r)" % text)
+        pasting.click(thumbnail(5))
+        pasting.clipboard_holds(text)
+        pasting.clipboard_key("v")
+        pasting.screen_is_expected(label)
+        run.browser.send("Target.closeTarget", targetId=other.target)
+        run.pages.remove(other)
+    # Cut in the first tab: copied, and the block cleared.
+    page.send("Page.bringToFront")
+    editor.click(thumbnail(6))
+    editor.clipboard_key("x")
+    run.check(page.evaluate("navigator.clipboard.readText()") == editor.expected_desktop()[1] != copied,
+              "Ctrl+X puts the block's text on the clipboard")
+    editor.screen_is_expected("Ctrl+X clears the block")
+
+
 def test_save_reload_load(run):
     page, editor = run.fresh()
     editor.click(cell(7, 7))
@@ -518,7 +1048,7 @@ def test_save_reload_load(run):
               "IndexedDB has %s" % (None if stored is None else "%d bytes" % len(stored)))
     run.check("ARTH.BLK" in listed_files(page), "the page lists ARTH.BLK", str(listed_files(page)))
     asked = reload(page, editor)
-    run.check(asked, "reloading while the editor runs asks \"leave this page?\"")
+    run.check(not asked, "with the work saved, a reload asks nothing")
     editor.screen_is_expected("after the reload the start-up screen again")
     editor.file_command(LOAD_FILE, "arth")
     editor.screen_is_expected("LOAD after the reload brings the work back")
@@ -771,6 +1301,14 @@ TESTS = [
     ("viewports", test_viewports),
     ("on-screen keys", test_on_screen_keys),
     ("editing", test_editing),
+    ("command keys", test_command_keys),
+    ("pointer buttons", test_pointer_buttons),
+    ("clipboard events", test_clipboard_events),
+    ("undo and title", test_undo_and_title),
+    ("recovery", test_recovery),
+    ("recovery declined, quit", test_recovery_declined_and_quit),
+    ("editing tools", test_editing_tools),
+    ("copy and paste", test_copy_and_paste),
     ("save, reload, load", test_save_reload_load),
     ("two tabs", test_two_tabs),
     ("add and download", test_add_and_download),

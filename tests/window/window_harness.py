@@ -224,10 +224,11 @@ class Session:
         self.run_tool([os.path.join(self.tools, "send_close_request"), self.win], 5, "send_close_request failed")
 
     def own_windows(self):
-        """The visible windows titled Tamsel (of the program's own process
-        unless it runs under a launcher)."""
+        """The visible windows titled Tamsel (with the file's name and the
+        unsaved mark when there are such; of the program's own process unless
+        it runs under a launcher)."""
         owner = [] if self.by_title else ["--pid", str(self.process.pid)]
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", *owner, "--name", "^Tamsel$"],
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", *owner, "--name", "^[*]?Tamsel( - .*)?$"],
                                 capture_output=True, text=True, timeout=5)
         return result.stdout.split()
 
@@ -548,6 +549,8 @@ def run_tests(argv, tests, label="window tests", description=None):
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(130))
     root = tempfile.mkdtemp(prefix="tamsel-window.")
+    # The editors' recovery copies go to a state folder of this run, never the user's.
+    os.environ["XDG_STATE_HOME"] = os.path.join(root, "state")
     passed, failed, left_out = [], [], []
     started = time.monotonic()
     try:

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""The editing tools in the real window: the right button, a Shift and a Ctrl
+press, H, T held and released, F1 and back, and Ctrl+C in one editor with
+Ctrl+V in a second one through the desktop's clipboard.
+
+usage: edit_window_tests.py PATH/TO/tamsel PATH/TO/expected_screen [TEST...]
+
+Each test starts tamsel on a private Xvfb in a fresh folder with a fixture
+block file loaded, drives it with xdotool (real XTEST input), and compares
+the window, pixel for pixel, with the screen that the editor's own core
+draws after the same input (expected_screen replays it on the scripted
+backend). On a failure the work folder is kept (screenshots as PNG beside the
+expected picture) and its path printed. Exits 0 when every test passes.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import block_file  # noqa: E402
+from private_display import DisplayError, PrivateDisplay, program_env  # noqa: E402
+
+SCREEN_W, SCREEN_H = 640, 480
+PITCH = 10
+FIXTURE_NAME = "FIXTURE.BLK"
+REST = (500, 460)  # a place on the screen where the pointer reaches nothing
+SHIFT, CTRL = 1, 2
+EXTENDED = 256
+SCAN = {"F1": 59, "Escape": 1}
+
+
+def fixture_cells():
+    """Block 0: a region of colour 5 with a cell through a side and one at a
+    corner, different corners, a cell of colour 1, a stripe of colour 12."""
+    cells = {}
+    for c in range(2, 6):
+        for r in range(2, 5):
+            cells[(c, r)] = 5
+    cells.update({(2, 5): 5, (6, 5): 5, (10, 10): 5, (0, 0): 9, (1, 0): 4, (29, 0): 7, (0, 29): 3,
+                  (29, 29): 12, (15, 20): 1})
+    for c in range(12, 20):
+        cells[(c, 25)] = 12
+    return cells
+
+
+def write_fixture(path, cells):
+    words = block_file.expected_words([f"0,{c},{r}={v}" for (c, r), v in cells.items()])
+    with open(path, "wb") as f:
+        f.write(struct.pack(f"<{len(words)}H", *words))
+
+
+def cell_centre(c, r):
+    return PITCH * c + PITCH // 2, PITCH * r + PITCH // 2
+
+
+class Failure(Exception):
+    pass
+
+
+class Editor:
+    """One tamsel in its folder, with the session of input sent to it so far
+    (the events expected_screen replays)."""
+
+    def __init__(self, binary, folder, block=FIXTURE_NAME):
+        self.folder = folder
+        self.session = []
+        self.block = block
+        self.pointer = None
+        env = program_env()
+        args = [binary] + ([block] if block else [])
+        self.out = open(os.path.join(folder, "stdout.txt"), "wb")
+        self.err = open(os.path.join(folder, "stderr.txt"), "wb")
+        self.process = subprocess.Popen(args, cwd=folder, env=env, stdout=self.out, stderr=self.err)
+        self.window = self.find_window()
+        self.measure()
+        self.focus()
+        self.move(*REST)
+
+    # ---- the window ----------------------------------------------------------------
+
+    def find_window(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise Failure(f"tamsel ended ({self.process.returncode}) before its window appeared")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                                   capture_output=True, text=True, timeout=5).stdout.split()
+            for window in found:
+                w, h = self.geometry(window)
+                if w >= SCREEN_W and h >= SCREEN_H:
+                    return window
+            time.sleep(0.1)
+        raise Failure("no visible window of at least 640x480 within 10 s")
+
+    @staticmethod
+    def geometry(window):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
+                             text=True, timeout=5).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def measure(self):
+        self.width, self.height = self.geometry(self.window)
+        self.scale = max(1, min(self.width // SCREEN_W, self.height // SCREEN_H))
+        self.ox = (self.width - SCREEN_W * self.scale) // 2
+        self.oy = (self.height - SCREEN_H * self.scale) // 2
+
+    def focus(self):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], timeout=5, check=True)
+        time.sleep(0.15)
+
+    def screen(self, name):
+        """The window's picture as the 640 x 480 screen's RGB bytes."""
+        raw = os.path.join(self.folder, name + ".rgb")
+        subprocess.run(["import", "-window", self.window, "-depth", "8", "rgb:" + raw], timeout=10, check=True,
+                       stderr=subprocess.DEVNULL)
+        data = open(raw, "rb").read()
+        if len(data) != self.width * self.height * 3:
+            raise Failure(f"screenshot of {len(data)} bytes for a {self.width}x{self.height} window")
+        out = bytearray()
+        s = self.scale
+        for y in range(SCREEN_H):
+            start = ((self.oy + y * s) * self.width + self.ox) * 3
+            row = data[start:start + SCREEN_W * s * 3]
+            out += row if s == 1 else b"".join(row[i:i + 3] for i in range(0, len(row), 3 * s))
+        return bytes(out)
+
+    # ---- input: sent to the window and noted for the replay ----------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], timeout=5, check=True)
+
+    def move(self, x, y):
+        s = self.scale
+        # Without --sync: xdotool's --sync waits for the pointer to move,
+        # which it never does when it is there already.
+        self.xdotool("mousemove", "--window", self.window, self.ox + x * s + s // 2, self.oy + y * s + s // 2)
+        time.sleep(0.1)
+        self.pointer = (x, y)
+        self.session.append(f"q {x} {y} 0 0 0")
+
+    def click(self, x, y, button=1, modifiers=0, keys=()):
+        """A press and release at (x, y), with modifier keys held around it."""
+        self.move(x, y)
+        for key in keys:
+            self.xdotool("keydown", key)
+        time.sleep(0.05)
+        self.xdotool("mousedown", button)
+        time.sleep(0.1)
+        self.xdotool("mouseup", button)
+        time.sleep(0.1)
+        for key in reversed(keys):
+            self.xdotool("keyup", key)
+        time.sleep(0.05)
+        left, right = (1, 0) if button == 1 else (0, 1)
+        self.session += [f"q {x} {y} {left} {right} {modifiers}", f"q {x} {y} 0 0 {modifiers}",
+                         f"q {x} {y} 0 0 0"]
+
+    def quick_click(self, x, y, key, modifiers):
+        """A press with a modifier key held, all four events sent at once:
+        the modifier's release is queued behind the press before the editor
+        takes it."""
+        self.move(x, y)
+        self.xdotool("keydown", key, "mousedown", 1, "mouseup", 1, "keyup", key)
+        time.sleep(0.2)
+        self.session += [f"q {x} {y} 1 0 {modifiers}", f"q {x} {y} 0 0 {modifiers}", f"q {x} {y} 0 0 0"]
+
+    def wake(self):
+        """A key wakes the waiting editor: a poll (or the help's wait) reads
+        the pointer's state again, then takes the key."""
+        self.session.append(f"q {self.pointer[0]} {self.pointer[1]} 0 0 0")
+
+    def key_down(self, name, code, modifiers=0):
+        self.wake()
+        self.xdotool("keydown", name)
+        time.sleep(0.1)
+        self.session.append(f"c {code} {modifiers} 1")
+
+    def key_up(self, name, code, modifiers=0):
+        self.wake()
+        self.xdotool("keyup", name)
+        time.sleep(0.1)
+        self.session.append(f"c {code} {modifiers} 0")
+
+    def key(self, name, code, modifiers=0):
+        """A key pressed and released, with its modifiers (xdotool's "ctrl+c")."""
+        self.wake()
+        self.xdotool("key", name)
+        time.sleep(0.15)
+        self.session += [f"c {code} {modifiers} 1", f"c {code} {modifiers} 0"]
+
+    def quit(self):
+        """QUIT, then Y: the editor must end with status 0 (a sanitizer's
+        report at exit would change it)."""
+        self.focus()
+        self.click(475, 231)
+        time.sleep(0.3)
+        self.xdotool("key", "y")
+        try:
+            status = self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("the editor still runs 10 s after QUIT and Y")
+        if status != 0:
+            err = open(os.path.join(self.folder, "stderr.txt"), errors="replace").read()[-2000:]
+            raise Failure(f"the editor ended with status {status} after QUIT; stderr: {err}")
+
+    def stop(self):
+        """Ends a test's editor that is still running (after a failure)."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Run:
+    def __init__(self, binary, expected_screen, root):
+        self.binary, self.expected_screen, self.root = binary, expected_screen, root
+        self.failures = []
+
+    def expected(self, editor, name, session=None, clipboard=None):
+        """What the core draws after the session (the editor's so far)."""
+        lines = list(session if session is not None else editor.session)
+        if clipboard is not None:
+            path = os.path.join(editor.folder, name + ".clip")
+            open(path, "w").write(clipboard)
+            lines.insert(0, f"x {path}")
+        out = os.path.join(editor.folder, name + ".expected.rgb")
+        args = [self.expected_screen, out] + ([editor.block] if editor.block else [])
+        subprocess.run(args, input="\n".join(lines) + "\n", text=True, cwd=editor.folder, check=True, timeout=30)
+        return open(out, "rb").read()
+
+    def same(self, editor, name, want, label):
+        """The window shows `want` (retried for about 3 s, for a slow repaint)."""
+        got = None
+        for _ in range(30):
+            got = editor.screen(name)
+            if got == want:
+                return got
+            time.sleep(0.1)
+        first = next(i for i in range(0, len(got), 3) if got[i:i + 3] != want[i:i + 3])
+        x, y = (first // 3) % SCREEN_W, (first // 3) // SCREEN_W
+        differ = sum(1 for i in range(0, len(got), 3) if got[i:i + 3] != want[i:i + 3])
+        for picture, suffix in ((got, ".png"), (want, ".expected.png")):
+            raw = os.path.join(editor.folder, name + suffix + ".rgb")
+            open(raw, "wb").write(picture)
+            subprocess.run(["convert", "-size", f"{SCREEN_W}x{SCREEN_H}", "-depth", "8", "rgb:" + raw,
+                            os.path.join(editor.folder, name + suffix)], timeout=20)
+        raise Failure(f"{label}: {differ} screen pixels differ from the core's picture; the first at ({x}, {y}) "
+                      f"is {tuple(got[first:first + 3])}, expected {tuple(want[first:first + 3])}"
+                      f" (see {editor.folder}/{name}.png)")
+
+    def folder(self, name):
+        path = os.path.join(self.root, name)
+        os.makedirs(path, exist_ok=True)
+        write_fixture(os.path.join(path, FIXTURE_NAME), fixture_cells())
+        return path
+
+    # ---- the tests ------------------------------------------------------------------
+
+    def test_right_button(self):
+        editor = Editor(self.binary, self.folder("right_button"))
+        try:
+            start = editor.screen("start")
+            editor.click(*cell_centre(15, 20), button=3)
+            self.same(editor, "picked", self.expected(editor, "picked"), "right button on a cell of colour 1")
+            if editor.screen("picked") == start:
+                raise Failure("the right button changed nothing")
+            # Elsewhere it does nothing: on a swatch, a thumbnail, QUIT.
+            editor.move(*REST)
+            before = self.same(editor, "before", self.expected(editor, "before"), "moved away")
+            for place in ((9 * 40 + 20, 390), (320, 40), (475, 231)):
+                editor.click(*place, button=3)
+            editor.move(*REST)
+            self.same(editor, "elsewhere", before, "the right button off the grid")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_shift_and_ctrl_press(self):
+        editor = Editor(self.binary, self.folder("shift_and_ctrl"))
+        try:
+            editor.click(14 * 40 + 20, 390)  # colour 14
+            editor.click(*cell_centre(3, 3), modifiers=SHIFT, keys=("shift",))
+            editor.move(*REST)
+            self.same(editor, "filled", self.expected(editor, "filled"), "Shift press: fill")
+            editor.click(11 * 40 + 20, 390)  # colour 11
+            editor.click(*cell_centre(13, 25), modifiers=CTRL, keys=("ctrl",))
+            editor.move(*REST)
+            self.same(editor, "replaced", self.expected(editor, "replaced"), "Ctrl press: replace")
+            editor.click(13 * 40 + 20, 390)  # colour 13
+            editor.quick_click(*cell_centre(20, 10), "shift", SHIFT)
+            editor.move(*REST)
+            self.same(editor, "quick", self.expected(editor, "quick"), "a quick Shift press: fill, not paint")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_flip(self):
+        editor = Editor(self.binary, self.folder("flip"))
+        try:
+            editor.key("h", ord("h"))
+            self.same(editor, "flipped", self.expected(editor, "flipped"), "H: flip left to right")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_tiled_preview(self):
+        editor = Editor(self.binary, self.folder("tiled_preview"))
+        try:
+            before = editor.screen("before")
+            editor.key_down("t", ord("t"))
+            self.same(editor, "preview", self.expected(editor, "preview"), "T held: the tiled preview")
+            editor.key_up("t", ord("t"))
+            self.same(editor, "released", before, "T released: the grid as before")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_help_and_back(self):
+        editor = Editor(self.binary, self.folder("help"))
+        try:
+            editor.click(6 * 40 + 20, 390)
+            editor.move(*REST)
+            before = editor.screen("before")
+            editor.key("F1", EXTENDED + SCAN["F1"])
+            self.same(editor, "help", self.expected(editor, "help"), "F1: the help screen")
+            editor.key("Escape", EXTENDED + SCAN["Escape"])
+            self.same(editor, "back", before, "a key after F1: the editor as it was")
+            # And by a click, which reaches nothing beneath.
+            editor.key("F1", EXTENDED + SCAN["F1"])
+            self.same(editor, "help_again", self.expected(editor, "help_again"), "F1 again")
+            editor.click(*cell_centre(20, 20))
+            editor.move(*REST)
+            self.same(editor, "back_by_click", before, "a click after F1: the editor as it was")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_copy_and_paste_between_editors(self):
+        first = Editor(self.binary, self.folder("copy"))
+        second = Editor(self.binary, self.folder("paste"), block=None)
+        try:
+            first.focus()
+            first.key("ctrl+c", ord("c"), CTRL)
+            # The first editor keeps running: it holds the X selection.
+            second.focus()
+            second.key("ctrl+v", ord("v"), CTRL)
+            text = "".join("".join("0123456789abcdef"[fixture_cells().get((c, r), 0)] for c in range(30)) + "\n"
+                           for r in range(30))
+            self.same(second, "pasted", self.expected(second, "pasted", clipboard=text),
+                      "Ctrl+V in a second editor of what the first copied")
+            second.quit()
+            first.quit()
+        finally:
+            second.stop()
+            first.stop()
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    binary, expected_screen = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    for tool in ("Xvfb", "xdotool", "import", "convert"):
+        if shutil.which(tool) is None:
+            print(f"edit window tests: {tool} is missing (scripts/install-deps.sh installs it)")
+            return 1
+    root = tempfile.mkdtemp(prefix="tamsel-edit-window.")
+    run = Run(binary, expected_screen, root)
+    names = [n[5:] for n in dir(Run) if n.startswith("test_")]
+    chosen = argv[3:] or names
+    failed = 0
+    try:
+        with PrivateDisplay(root, "edit window tests"):
+            # The server answers a client before the first editor needs it.
+            deadline = time.monotonic() + 10
+            while subprocess.run(["xdotool", "getmouselocation"], capture_output=True, timeout=5).returncode != 0:
+                if time.monotonic() > deadline:
+                    raise DisplayError("edit window tests: the Xvfb takes no clients")
+                time.sleep(0.1)
+            for name in chosen:
+                print(f"{name}:", flush=True)
+                try:
+                    getattr(run, "test_" + name)()
+                    print("  ok", flush=True)
+                except (Failure, subprocess.SubprocessError) as e:
+                    print(f"  FAIL: {e}", flush=True)
+                    failed += 1
+    except DisplayError as e:
+        print(e)
+        return 1
+    if failed:
+        print(f"edit window tests: {failed} of {len(chosen)} failed; work folder kept: {root}")
+        return 1
+    shutil.rmtree(root, ignore_errors=True)
+    print(f"edit window tests: all {len(chosen)} passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

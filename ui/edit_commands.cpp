@@ -1,0 +1,131 @@
+#include "ui/edit_commands.h"
+
+#include "blocks/edits.h"
+#include "blocks/history.h"
+#include "blocks/layout.h"
+#include "blocks/store.h"
+#include "devices/display.h"
+#include "devices/input.h"
+#include "ui/event_poll.h"
+#include "ui/tiled_preview.h"
+
+namespace {
+
+// The largest clipboard text looked at: a block's text with "\r\n" line ends
+// fits many times over; longer text cannot be a block's and is read as no text.
+constexpr size_t ClipboardRoom = 64 * 1024;
+char clipboard_text[ClipboardRoom];
+
+Block& shown_block() { return block_bank.blocks[editor.current_block]; }
+
+// The cells of the shown block that differ from `before`, drawn in the grid
+// (or the whole preview while it stands) and in the thumbnail.
+void show_changed_cells(const Block& before) {
+    const Block& after = shown_block();
+    int16_t b = editor.current_block;
+    hide_pointer();
+    for (int c = 0; c < BlockSide; ++c)
+        for (int r = 0; r < BlockSide; ++r) {
+            int16_t colour = after.cells[BlockSide * c + r];
+            if (colour == before.cells[BlockSide * c + r]) continue;
+            set_colour(colour);
+            if (!edit_tools.preview_shown) fill_rect(grid_cell(c, r));
+            set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * b + r));
+        }
+    if (edit_tools.preview_shown) draw_tiled_preview();
+    show_pointer();
+}
+
+// One edit of the shown block as one undo step. A stroke still being painted
+// is ended first and begun again afterwards, so that the edit is a step of
+// its own and the painting that goes on is recorded as well.
+template <typename Edit>
+void edit_shown_block(Edit edit) {
+    bool stroke_open = step_open();
+    Block before = shown_block();
+    begin_step();
+    bool changed = edit(shown_block());
+    end_step(StepKind::Edit, editor.current_block);
+    if (stroke_open) begin_step();
+    if (changed) show_changed_cells(before);
+}
+
+void shift_shown(ShiftDirection direction) {
+    edit_shown_block([direction](Block& block) { return shift_block(block, direction); });
+}
+
+int16_t cell_colour(int16_t c, int16_t r) { return block_cell(editor.current_block, c, r); }
+
+} // namespace
+
+void flip_shown_left_right() { edit_shown_block(flip_left_right); }
+void flip_shown_top_bottom() { edit_shown_block(flip_top_bottom); }
+void rotate_shown_clockwise() { edit_shown_block(rotate_clockwise); }
+void rotate_shown_anticlockwise() { edit_shown_block(rotate_anticlockwise); }
+void shift_shown_up() { shift_shown(ShiftDirection::Up); }
+void shift_shown_down() { shift_shown(ShiftDirection::Down); }
+void shift_shown_left() { shift_shown(ShiftDirection::Left); }
+void shift_shown_right() { shift_shown(ShiftDirection::Right); }
+void clear_shown_block() { edit_shown_block(clear_block); }
+
+void copy_shown_block() {
+    edit_tools.copied_block = shown_block();
+    edit_tools.block_copied = true;
+    char text[BlockTextLength + 1];
+    format_block_text(shown_block(), text);
+    write_clipboard_text(text);
+}
+
+void cut_shown_block() {
+    copy_shown_block();
+    clear_shown_block();
+}
+
+void paste_into_shown_block() {
+    Block pasted;
+    if (read_clipboard_text(clipboard_text, sizeof clipboard_text)) {
+        size_t length = 0;
+        while (clipboard_text[length] != '\0') ++length;
+        if (!parse_block_text(clipboard_text, length, pasted)) return;
+    } else if (edit_tools.block_copied) {
+        pasted = edit_tools.copied_block;
+    } else {
+        return;
+    }
+    edit_shown_block([&pasted](Block& block) { return copy_block(block, pasted); });
+}
+
+bool run_pointer_tools(int16_t x, int16_t y) {
+    bool left = mouse_left_pressed() != 0;
+    bool press = left && !edit_tools.left_held;
+    edit_tools.left_held = left;
+    if (!left) edit_tools.press_for_tool = false;
+    bool on_cell = GridCellArea.contains(x, y);
+    int16_t c = int16_t(x / GridPitch), r = int16_t(y / GridPitch);
+
+    if (press && edit_tools.preview_shown) {
+        // The preview is only looked at: a press anywhere waits for the release.
+        edit_tools.press_for_tool = true;
+    } else if (press && on_cell && mouse_modifiers() != 0) {
+        edit_tools.press_for_tool = true;
+        if (mouse_modifiers() == ModifierShift) {
+            int16_t colour = editor.current_colour;
+            edit_shown_block([c, r, colour](Block& block) { return fill_cells(block, c, r, colour); });
+        } else if (mouse_modifiers() == ModifierCtrl) {
+            int16_t from = cell_colour(c, r), to = editor.current_colour;
+            edit_shown_block([from, to](Block& block) { return replace_colour(block, from, to); });
+        }
+    }
+    // The rest of a tool's press does nothing, wherever it goes.
+    if (left && edit_tools.press_for_tool) return true;
+    if (left) return false;
+
+    // The right button counts while the left one is up: held over the grid
+    // it keeps picking the colour under it, as the left one does on the
+    // ColourBar.
+    if (mouse_right_pressed() && on_cell && !edit_tools.preview_shown) {
+        pick_colour(cell_colour(c, r));
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,139 @@
+#include "ui/help_screen.h"
+
+#include "blocks/layout.h"
+#include "blocks/store.h"
+#include "devices/display.h"
+#include "devices/input.h"
+#include "devices/key_codes.h"
+#include "ui/event_poll.h"
+#include "ui/file_commands.h"
+#include "ui/tiled_preview.h"
+
+namespace {
+
+// One line of the help: an input and what it does; a line without a
+// description is a heading.
+struct HelpLine {
+    int16_t row;
+    const char* input;
+    const char* description;
+};
+
+constexpr TextPosition HelpTitleAt = {2, 3};
+constexpr const char* HelpTitle = "Tamsel - what the mouse and the keys do";
+constexpr int16_t HeadingColumn = 3;
+constexpr int16_t InputColumn = 5;
+constexpr int16_t DescriptionColumn = 30;
+constexpr int16_t HeadingColour = BrightGreen;
+constexpr int16_t InputColour = White;
+constexpr int16_t DescriptionColour = BrightBlue;
+constexpr TextPosition HelpFooterAt = {28, 3};
+constexpr const char* HelpFooter = "Press any key or click to go back.";
+constexpr int16_t HelpFooterColour = BrightRed;
+
+constexpr HelpLine help_lines[] = {
+    {4, "Mouse", nullptr},
+    {5, "Left on a grid cell", "paints it in the current colour; drag to draw"},
+    {6, "Left on a colour swatch", "makes that colour the current one"},
+    {7, "Left on a block", "shows that block for editing"},
+    {8, "Left on RED, GREEN, BLUE", "asks for that level of the current colour"},
+    {9, "Left on a menu item", "NEW FILE, SAVE FILE, LOAD FILE, QUIT"},
+    {10, "Right on a grid cell", "picks the colour of that cell"},
+    {11, "Shift + left on a cell", "fills its area of one colour, through sides"},
+    {12, "Ctrl + left on a cell", "every cell of its colour takes the current one"},
+    {14, "Keys", nullptr},
+    {15, "H", "flips the block left to right"},
+    {16, "V", "flips the block top to bottom"},
+    {17, "R", "turns it a quarter turn clockwise"},
+    {18, "Shift+R", "turns it a quarter turn anticlockwise"},
+    {19, "Arrow keys", "shift it a cell; what leaves comes in opposite"},
+    {20, "Ctrl+C", "copies the block, also as text for the desktop"},
+    {21, "Ctrl+X", "copies the block, then clears it"},
+    {22, "Ctrl+V", "pastes a copied block into the shown one"},
+    {23, "Delete", "clears the block to colour 0"},
+    {24, "T, held", "shows the block tiled 3 x 3, to see the seams"},
+    {25, "Ctrl+Z", "takes back the last change"},
+    {26, "Ctrl+Y, Ctrl+Shift+Z", "makes it again"},
+    {27, "F1", "this help"},
+};
+
+constexpr int16_t HelpKey = CommandKeyExtended + ScanF1;
+
+ScreenCopy editor_screen; // the editor's screen while the help stands over it
+bool quit_from_help = false;
+
+void text_at(int16_t row, int16_t column, int16_t colour, const char* text) {
+    set_text_position(row, column);
+    set_text_colour(colour);
+    out_text(text);
+}
+
+void draw_help() {
+    set_colour(Black);
+    fill_rect({0, 0, ScreenWidth - 1, ScreenHeight - 1});
+    text_at(HelpTitleAt.row, HelpTitleAt.column, TitleColour, HelpTitle);
+    for (const HelpLine& line : help_lines) {
+        if (line.description == nullptr) {
+            text_at(line.row, HeadingColumn, HeadingColour, line.input);
+            continue;
+        }
+        text_at(line.row, InputColumn, InputColour, line.input);
+        text_at(line.row, DescriptionColumn, DescriptionColour, line.description);
+    }
+    text_at(HelpFooterAt.row, HelpFooterAt.column, HelpFooterColour, HelpFooter);
+}
+
+bool buttons_held() { return mouse_left_pressed() || mouse_right_pressed(); }
+
+// Waits for a key press or a click; false when a close request came instead.
+// The press of F1 that opened the help (and its key repeat) does not count;
+// the click's release is waited for, so that it reaches nothing beneath.
+bool wait_for_going_back() {
+    bool held = buttons_held(); // a button held since before the help counts once released
+    bool help_key_held = true;
+    int16_t x, y;
+    for (;;) {
+        mouse_position(x, y);
+        if (take_close_request()) return false;
+        bool key_pressed = false;
+        CommandKey key;
+        while (take_command_key(key)) {
+            if (key.code == HelpKey && !key.pressed) help_key_held = false;
+            if (key.pressed && !(key.code == HelpKey && help_key_held)) key_pressed = true;
+        }
+        if (key_pressed) return true;
+        if (buttons_held() && !held) break;
+        held = buttons_held();
+    }
+    while (buttons_held()) {
+        mouse_position(x, y);
+        if (take_close_request()) return false;
+        CommandKey key;
+        while (take_command_key(key)) {}
+    }
+    return true;
+}
+
+} // namespace
+
+void show_help_screen() {
+    // The preview would stay with its T release taken by the help.
+    end_tiled_preview();
+    hide_pointer();
+    copy_screen(editor_screen);
+    draw_help();
+    show_pointer();
+    bool close_requested = !wait_for_going_back();
+    hide_pointer();
+    restore_screen(editor_screen);
+    show_pointer();
+    // The poll goes on from the pointer state read last.
+    edit_tools.left_held = mouse_left_pressed() != 0;
+    if (close_requested && confirm_quit() == 0) quit_from_help = true;
+}
+
+bool take_quit_from_help() {
+    bool quit = quit_from_help;
+    quit_from_help = false;
+    return quit;
+}

@@ -1,0 +1,132 @@
+#include "ui/recovery_keeper.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "blocks/history.h"
+#include "blocks/layout.h"
+#include "blocks/store.h"
+#include "blocks/views.h"
+#include "devices/display.h"
+#include "devices/input.h"
+#include "files/recovery.h"
+#include "ui/event_poll.h"
+#include "ui/file_commands.h"
+#include "ui/recovery_writer.h"
+#include "ui/undo_commands.h"
+
+namespace {
+
+// What was last handed to the writer, to hand over only what changed.
+struct Handed {
+    bool writing = false; // the writer runs
+    bool copy = false;    // the last state handed over was a copy (not its removal)
+    BlockBank bank;
+    Palette colours;
+    char name[sizeof EditorState::file_name] = {};
+};
+
+Handed handed;
+
+void say_notice() {
+    if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+}
+
+void remember_handed() {
+    handed.copy = true;
+    handed.bank = block_bank;
+    handed.colours = palette;
+    std::snprintf(handed.name, sizeof handed.name, "%s", file_field_name());
+}
+
+// Y: the copy's blocks, palette and name as one step, shown as after a LOAD.
+void take_back(const RecoveryCopy& copy) {
+    begin_step();
+    if (!read_recovery_copy(block_bank, palette)) {
+        // Gone or torn since it was found: nothing changed, and it stays
+        // for the next start.
+        end_step(StepKind::Recovered, editor.current_block);
+        return;
+    }
+    std::snprintf(editor.file_name, sizeof editor.file_name, "%.*s", int(sizeof editor.file_name - 1), copy.name);
+    size_t stem = std::strcspn(copy.name, ".");
+    if (stem > size_t(LongestNameStem)) stem = LongestNameStem;
+    std::memcpy(editor.name_entry, copy.name, stem);
+    editor.name_entry[stem] = 0;
+    end_step(StepKind::Recovered, editor.current_block);
+
+    for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+    show_colour_levels();
+    show_all_thumbnails();
+    show_block(editor.current_block);
+    show_file_field(editor.file_name);
+
+    // This editor's own copy first, so that the work is never without one.
+    remember_handed();
+    hand_recovery_state(block_bank, palette, file_field_name(), true);
+    flush_recovery_writes();
+    if (recovery_copy_written()) discard_recovery_copy();
+}
+
+} // namespace
+
+void prepare_recovery() {
+    const char* off = std::getenv("TAMSEL_NO_RECOVERY");
+    if (off && off[0]) return;
+    if (!start_recovery()) {
+        say_notice();
+        return;
+    }
+    hold_exit_signals();
+}
+
+void offer_recovery() {
+    if (!recovery_running()) return;
+    // The writer runs from here on; it writes only what is handed to it,
+    // so that the copy found is read, moved or removed here meanwhile.
+    start_recovery_writer();
+    handed.writing = true;
+    RecoveryCopy copy;
+    if (find_recovery_copy(copy)) {
+        hide_pointer();
+        set_colour(Black);
+        fill_rect(PromptArea);
+        set_text_colour(RecoverPromptColour);
+        set_text_position(RecoverPromptAt.row, RecoverPromptAt.column);
+        out_text(RecoverPrompt);
+        set_text_position(RecoverAnswerAt.row, RecoverAnswerAt.column);
+        int16_t key = read_key_echo();
+        set_colour(Black);
+        fill_rect(RecoverPromptLine);
+        if (to_upper(key) == 'Y')
+            take_back(copy);
+        else
+            decline_recovery_copy();
+        say_notice();
+        show_pointer();
+    }
+}
+
+void keep_recovery_copy() {
+    update_window_title();
+    if (!handed.writing) return;
+    if (work_unsaved()) {
+        if (!handed.copy || std::memcmp(&handed.bank, &block_bank, sizeof block_bank) != 0 ||
+            std::memcmp(&handed.colours, &palette, sizeof palette) != 0 ||
+            std::strcmp(handed.name, file_field_name()) != 0) {
+            remember_handed();
+            hand_recovery_state(block_bank, palette, file_field_name(), true);
+        }
+    } else if (handed.copy) {
+        handed.copy = false;
+        hand_recovery_state(block_bank, palette, "", false);
+    }
+    recovery_writer_tick();
+}
+
+void end_keeping_recovery() {
+    if (handed.writing) stop_recovery_writer();
+    handed.writing = false;
+    if (recovery_running()) end_recovery();
+}

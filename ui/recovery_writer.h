@@ -1,0 +1,46 @@
+// Writing the recovery copy (files/recovery.h) away from the poll, so that a
+// write never holds up painting. Two forms, one per kind of program, chosen
+// by the build: on the desktop a writer thread (and a thread that takes
+// SIGINT, SIGTERM and SIGHUP, brings the copy up to date and then lets the
+// signal end the process as it would have); in the page, where there are no
+// threads, the poll writes a due copy itself and asks to be woken for the
+// next one.
+#pragma once
+
+#include <cstdint>
+
+#include "blocks/store.h"
+
+// Writes at least this far apart while changes go on; the copy on disk is
+// then at most this much (and one write) older than the last change.
+constexpr int32_t RecoveryWriteGapMs = 1000;
+
+// Before the window opens and any other thread starts: the desktop form
+// holds back SIGINT, SIGTERM and SIGHUP in every thread to come and starts
+// its own thread that takes them.
+void hold_exit_signals();
+
+// Starts the writer (the threads on the desktop). Call after
+// start_recovery succeeded.
+void start_recovery_writer();
+
+// Hands over the state the copy must show: `keep` true, the blocks, palette
+// and FileField name (copied here); false, no copy (it is removed).
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep);
+
+// Once per poll: the page's form writes what is due and asks for a wake-up
+// for the rest; the desktop's does nothing.
+void recovery_writer_tick();
+
+// Writes what was handed over now and returns once it is on disk (or
+// could not be written).
+void flush_recovery_writes();
+
+// Whether the last write asked for left a copy on disk.
+bool recovery_copy_written();
+
+// Flushes and stops the writer; files/recovery.h may be used directly again.
+void stop_recovery_writer();
+
+// What the last write of a copy took, in nanoseconds (0 before the first).
+int64_t last_recovery_write_ns();

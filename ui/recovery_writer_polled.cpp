@@ -1,0 +1,82 @@
+// The page's recovery writer: no threads, so the poll writes a due copy
+// itself, at most once per RecoveryWriteGapMs while changes go on, and asks
+// the pointer's wait to end when the next one falls due. The page has no
+// signals to take.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "devices/input.h"
+#include "files/recovery.h"
+#include "ui/recovery_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Writer {
+    bool running = false;
+    BlockBank bank;
+    Palette colours;
+    char name[16] = {};
+    bool keep = false;
+    bool pending = false; // handed over and not yet written
+    Clock::time_point last_write{};
+    int64_t last_write_ns = 0;
+    bool last_write_ok = false;
+};
+
+Writer state;
+
+void write_now() {
+    Clock::time_point begun = Clock::now();
+    bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.name) : remove_recovery_copy();
+    state.last_write_ok = state.keep && ok;
+    Clock::time_point done = Clock::now();
+    if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+    if (state.keep) {
+        state.last_write = done;
+        state.last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(done - begun).count();
+    }
+    state.pending = false;
+}
+
+} // namespace
+
+void hold_exit_signals() {}
+
+void start_recovery_writer() { state.running = true; }
+
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep) {
+    if (!state.running) return;
+    state.bank = bank;
+    state.colours = colours;
+    std::snprintf(state.name, sizeof state.name, "%s", name);
+    state.keep = keep;
+    state.pending = true;
+}
+
+void recovery_writer_tick() {
+    if (!state.running || !state.pending) return;
+    Clock::time_point due = state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
+    Clock::time_point now = Clock::now();
+    if (!state.keep || now >= due) {
+        write_now();
+        return;
+    }
+    int32_t wait = int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) + 1;
+    wake_within(wait);
+}
+
+void flush_recovery_writes() {
+    if (state.running && state.pending) write_now();
+}
+
+void stop_recovery_writer() {
+    flush_recovery_writes();
+    state.running = false;
+}
+
+int64_t last_recovery_write_ns() { return state.last_write_ns; }
+
+bool recovery_copy_written() { return state.last_write_ok; }

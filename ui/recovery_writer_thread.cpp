@@ -1,0 +1,168 @@
+// The desktop's recovery writer: a thread that writes what the poll hands
+// over, at most once per RecoveryWriteGapMs while changes go on, and the
+// requests to end the program from outside (ui/exit_signals.h: SIGINT,
+// SIGTERM and SIGHUP; on Windows the console's Ctrl+C). A request gets the
+// last state handed over written, then ends the process as the request
+// always did, so that the exit status is the one it always gave.
+// write_recovery_copy cannot run in a signal handler (it allocates and takes
+// locks); the request is taken in a thread of its own, as ordinary code.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "files/recovery.h"
+#include "ui/exit_signals.h"
+#include "ui/recovery_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Writer {
+    std::mutex lock;
+    std::condition_variable news;
+    std::thread writer;
+    bool running = false;
+    // The state handed over, by version; `written` is the version on disk.
+    BlockBank bank;
+    Palette colours;
+    char name[16] = {};
+    bool keep = false;
+    uint64_t handed = 0, written = 0;
+    bool urgent = false; // write at once, without the gap
+    bool stop = false;   // write what is left, then end
+    bool ended = false;  // the writer thread has ended
+    bool idle = false;   // the writer waits with no timeout: a hand-over must wake it
+    Clock::time_point last_write{};
+    std::mutex joining; // the quit and a signal may both stop the writer
+    int64_t last_write_ns = 0;
+    bool last_write_ok = false;
+};
+
+Writer state;
+
+void say_notice() {
+    if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+}
+
+void write_loop() {
+    yield_to_the_poll();
+    std::unique_lock<std::mutex> held(state.lock);
+    for (;;) {
+        state.idle = true;
+        state.news.wait(held, [] { return state.stop || state.urgent || state.written != state.handed; });
+        state.idle = false;
+        if (state.written == state.handed) {
+            state.urgent = false;
+            state.news.notify_all();
+            if (state.stop) break;
+            continue;
+        }
+        if (state.keep && !state.stop && !state.urgent) {
+            Clock::time_point due = state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
+            if (Clock::now() < due) {
+                state.news.wait_until(held, due, [] { return state.stop || state.urgent; });
+                continue;
+            }
+        }
+        uint64_t version = state.handed;
+        bool keep = state.keep;
+        BlockBank bank = state.bank;
+        Palette colours = state.colours;
+        char name[sizeof state.name];
+        std::memcpy(name, state.name, sizeof name);
+        held.unlock();
+        Clock::time_point begun = Clock::now();
+        bool ok = keep ? write_recovery_copy(bank, colours, name) : remove_recovery_copy();
+        Clock::time_point done = Clock::now();
+        say_notice();
+        held.lock();
+        state.written = version;
+        state.last_write_ok = keep && ok;
+        if (keep) {
+            state.last_write = done;
+            state.last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(done - begun).count();
+        }
+        state.news.notify_all();
+    }
+    state.ended = true;
+    state.news.notify_all();
+}
+
+void stop_writer() {
+    {
+        std::lock_guard<std::mutex> held(state.lock);
+        state.stop = true;
+    }
+    state.news.notify_all();
+    std::lock_guard<std::mutex> one_at_a_time(state.joining);
+    if (state.writer.joinable()) state.writer.join();
+}
+
+// An end asked for from outside: the last state handed over is written
+// first.
+void before_exit() {
+    stop_writer();
+    // No copy kept: nothing is left to recover, so the lock file goes too.
+    if (!state.keep) end_recovery();
+}
+
+} // namespace
+
+void hold_exit_signals() {
+    // Taken from here on, so that a signal also ends the editor while the
+    // start-up question waits (the copy offered stays).
+    take_exit_signals(before_exit);
+}
+
+void start_recovery_writer() {
+    if (state.running) return;
+    state.running = true;
+    state.stop = state.ended = state.urgent = false;
+    state.writer = std::thread(write_loop);
+}
+
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep) {
+    if (!state.running) return;
+    {
+        std::lock_guard<std::mutex> held(state.lock);
+        state.bank = bank;
+        state.colours = colours;
+        std::snprintf(state.name, sizeof state.name, "%s", name);
+        state.keep = keep;
+        ++state.handed;
+        // Between two writes the writer waits for the time of the next one
+        // and takes the newest state then; only an idle writer needs waking.
+        if (!state.idle) return;
+    }
+    state.news.notify_all();
+}
+
+void recovery_writer_tick() {}
+
+void flush_recovery_writes() {
+    if (!state.running) return;
+    std::unique_lock<std::mutex> held(state.lock);
+    state.urgent = true;
+    state.news.notify_all();
+    state.news.wait(held, [] { return state.written == state.handed || state.ended; });
+}
+
+void stop_recovery_writer() {
+    if (!state.running) return;
+    stop_writer();
+    state.running = false;
+}
+
+int64_t last_recovery_write_ns() {
+    std::lock_guard<std::mutex> held(state.lock);
+    return state.last_write_ns;
+}
+
+bool recovery_copy_written() {
+    std::lock_guard<std::mutex> held(state.lock);
+    return state.last_write_ok;
+}
