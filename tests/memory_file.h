@@ -11,7 +11,9 @@
 inline FILE* stream_of_bytes(const void* data, size_t length) {
     FILE* file = std::tmpfile();
     if (!file) return nullptr;
-    if (std::fwrite(data, 1, length, file) != length) {
+    // No bytes: nothing to write (and `data` may then be null, which fwrite
+    // must not be given).
+    if (length > 0 && std::fwrite(data, 1, length, file) != length) {
         std::fclose(file);
         return nullptr;
     }
