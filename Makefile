@@ -85,6 +85,8 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	/usr/bin/python3 tests/window/edit_window_tests.py $(ASAN_BUILD)/tamsel $(ASAN_BUILD)/expected_screen
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	/usr/bin/python3 tests/window/undo_window_tests.py $(ASAN_BUILD)/tamsel
 
 window-tests: build
