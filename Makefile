@@ -5,13 +5,15 @@
 # and: make install / make uninstall (PREFIX=/usr/local, DESTDIR), make deb
 # (the Debian package, in build/deb/), make bench (speed figures: the drawing
 # and tamsel-blk benchmarks, tamsel-blk against ImageMagick, then the real
-# window under a private Xvfb, then the web page in headless Chromium; make
-# bench-window and make bench-web for one of them alone), make fuzz (long
+# window under a private Xvfb, then the web page in headless Chromium, then
+# tamsel.exe's start-up under Wine; make bench-window, make bench-web and
+# make bench-windows for one of them alone), make fuzz (long
 # fuzzing runs; FUZZ_SECONDS=600), make screenshot, make sheet-picture and
 # make web-screenshot (the README's pictures), make web (the web page in
-# build-web/), make serve (serves it on 127.0.0.1), make format (clang-format
-# over every C and C++ file), make format-check and make check-rooms (the
-# house rules, both part of make test).
+# build-web/), make serve (serves it on 127.0.0.1), make windows (tamsel.exe,
+# tamsel-blk.exe, the zip and the installer, cross-built in build-windows/),
+# make format (clang-format over every C and C++ file), make format-check and
+# make check-rooms (the house rules, both part of make test).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -26,13 +28,17 @@ DESTDIR    ?=
 # Emscripten's build tree.
 WEB_BUILD  ?= build-web
 WASM_BUILD ?= build-wasm
+# The Windows build, and the static libraries it links (scripts/build-windows-deps.sh).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_DEPS  ?= build-windows-deps
 # Emscripten's optimizer needs Debian's JavaScript modules (acorn) even when
 # the machine's node is not Debian's own.
 export NODE_PATH ?= /usr/share/nodejs
 
 .PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
 	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
-	deps-web web serve web-tests bench-web web-screenshot format format-check check-rooms
+	deps-web web serve web-tests bench-web web-screenshot format format-check check-rooms \
+	deps-windows windows windows-tests bench-windows
 
 all: build
 
@@ -43,6 +49,8 @@ deps-package:
 	@./scripts/install-deps.sh package
 deps-web:
 	@./scripts/install-deps.sh web
+deps-windows:
+	@./scripts/install-deps.sh windows
 deps:
 	@./scripts/install-deps.sh test package
 
@@ -146,13 +154,36 @@ format-check: deps
 check-rooms: deps
 	/usr/bin/python3 scripts/check_rooms.py
 
-test: check-rooms format-check unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests
+# The Windows programs take the font and the icons that the host build makes.
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DTAMSEL_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS))/prefix -DTAMSEL_TESTS=ON \
+	    -DTAMSEL_FONT_SOURCE=$(abspath $(BUILD))/generated/font_data.cpp \
+	    -DTAMSEL_ICON_FOLDER=$(abspath $(BUILD))/packaging/icons
 
-bench: build web
+windows: deps-windows configure
+	cmake --build $(BUILD) -j $(JOBS) --target font_source tamsel_icons
+	./scripts/build-windows-deps.sh $(WINDOWS_DEPS)
+	$(MAKE) --no-print-directory $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The unit tests through Wine, a subset of the window tests, tamsel-blk.exe
+# against the Linux build's bytes and the installer, in a private Xvfb.
+windows-tests: windows build
+	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD) $(BUILD)
+
+test: check-rooms format-check unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests windows-tests
+
+bench: build web windows
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
 	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
+	/usr/bin/python3 bench/windows/wine_startup_bench.py $(WINDOWS_BUILD)
+
+# Launch to first frame of tamsel.exe under Wine against a bare SDL window.
+bench-windows: windows
+	/usr/bin/python3 bench/windows/wine_startup_bench.py $(WINDOWS_BUILD)
 
 bench-web: web
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "files/block_file.h"
+#include "files/file_access.h"
 
 #ifndef TAMSEL_VERSION
 #define TAMSEL_VERSION "unknown"
@@ -58,7 +59,7 @@ static void take_start_path(const char* path) {
         if (!copy_path(command_line.folder, path)) refuse("tamsel: %s: %s\n", path, std::strerror(ENAMETOOLONG), false);
         return;
     }
-    const char* slash = std::strrchr(path, '/');
+    const char* slash = last_path_separator(path);
     const char* name = slash ? slash + 1 : path;
     if (!fits_editor_name(name)) {
         refuse("tamsel: %s: %s\n", path,
@@ -73,8 +74,10 @@ static void take_start_path(const char* path) {
         return;
     }
     if (slash) {
-        // "/NAME.BLK" lies in the root folder; the folder part keeps its slash.
-        size_t folder_length = size_t(slash - path) + (slash == path ? 1 : 0);
+        // "/NAME.BLK" (and "C:\NAME.BLK", "C:NAME.BLK") lies in a root folder
+        // or a drive's current one; the folder part then keeps its separator.
+        bool root = slash == path || *slash == ':' || slash[-1] == ':';
+        size_t folder_length = size_t(slash - path) + (root ? 1 : 0);
         std::memcpy(command_line.folder, path, folder_length);
         command_line.folder[folder_length] = 0;
     }

@@ -3,33 +3,45 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/startup_screen.h"
+#include "devices/console.h"
 #include "devices/platform.h"
 #include "ui/recovery_keeper.h"
 
-// A refusal goes to standard error; started from a file manager or a menu,
-// standard error is no terminal and nobody reads it, so the same words are
-// shown in a message box as well.
-static int refuse(const char* message) {
-    std::fputs(message, stderr);
-    if (!isatty(2)) {
-        char text[sizeof command_line.message];
-        std::snprintf(text, sizeof text, "%s", message);
-        size_t length = std::strlen(text);
-        if (length > 0 && text[length - 1] == '\n') text[length - 1] = 0;
-        platform_show_message("Tamsel cannot start", text);
+// What the program says before its window goes to the stream it belongs
+// to, and also into a message box where nobody would read it there: a
+// refusal whenever standard error is no terminal (started from a file
+// manager, a menu or Explorer), the help and the version when standard
+// output leads nowhere (a Windows program started from Explorer, which has
+// no console to write to).
+static void tell(FILE* stream, const char* text, const char* title) {
+    bool connected = stream_is_connected(stream);
+    if (connected) {
+        std::fputs(text, stream);
+        std::fflush(stream);
     }
+    bool unread = stream == stderr ? !stream_is_terminal(stream) : !connected;
+    if (!unread) return;
+    std::string shown = text;
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    platform_show_message(title, shown.c_str());
+}
+
+static int refuse(const char* message) {
+    tell(stderr, message, "Tamsel cannot start");
     return RefusedStatus;
 }
 
 int main(int argc, char** argv) {
+    connect_console();
     read_command_line(argc, argv);
     switch (command_line.outcome) {
-    case ShowHelp: std::fputs(HelpText, stdout); return 0;
-    case ShowVersion: std::fputs(version_text(), stdout); return 0;
+    case ShowHelp: tell(stdout, HelpText, "Tamsel"); return 0;
+    case ShowVersion: tell(stdout, version_text(), "Tamsel"); return 0;
     case RefuseArguments: return refuse(command_line.message);
     case StartEditor: break;
     }

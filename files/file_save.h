@@ -40,10 +40,17 @@ SaveResult save_file_contents(const char* path, const uint8_t* data, size_t leng
 using FileWriter = ssize_t (*)(int fd, const void* data, size_t length);
 void set_file_writer(FileWriter writer); // nullptr: the real write
 
-// The fsync that saving uses for the file it writes; tests replace it to
-// hold a save at that point.
+// The sync that saving uses for the file it writes (fsync; FlushFileBuffers
+// on Windows); tests replace it to hold a save at that point.
 using FileSyncer = int (*)(int fd);
 void set_file_syncer(FileSyncer syncer); // nullptr: the real fsync
+
+// Flushes what was written to fd to the disk: fsync, or FlushFileBuffers
+// on Windows. 0, or -1 with errno set. (The system's own half of saving.)
+int flush_file(int fd);
+
+// The sync that saving uses: the syncer above, or flush_file.
+int sync_file(int fd);
 
 // Writes all `length` bytes to fd through the writer above, retrying short
 // writes. False on any failure, with errno saying why (EIO for a write that

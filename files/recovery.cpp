@@ -9,32 +9,30 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <iterator>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
+#include "files/recovery_system.h"
 
 namespace {
 
-constexpr size_t PathSize = 4096;
+constexpr size_t PathSize = RecoveryPathSize;
 constexpr size_t IdSize = sizeof RecoveryCopy::id;
 constexpr size_t SidecarMost = 16384; // a sidecar longer than this is not one of ours
 constexpr const char* SidecarFirstLine = "Tamsel recovery copy";
 
 struct Recovery {
     bool running = false;
-    char folder[PathSize] = "";      // the recovery folder
-    char work_folder[PathSize] = ""; // the folder the editor works in
-    char id[IdSize] = "";            // this editor's ID
-    int lock = -1;                   // this editor's lock file, locked
+    char folder[PathSize] = "";         // the recovery folder
+    char work_folder[PathSize] = "";    // the folder the editor works in
+    char id[IdSize] = "";               // this editor's ID
+    RecoveryLock lock = NoRecoveryLock; // this editor's lock file, locked
     bool copy_written = false;
-    char found_id[IdSize] = ""; // the copy find_recovery_copy found
-    int found_lock = -1;        // its lock file, locked by this editor
+    char found_id[IdSize] = "";               // the copy find_recovery_copy found
+    RecoveryLock found_lock = NoRecoveryLock; // its lock file, locked by this editor
     char notice[PathSize + 256] = "";
     bool notice_given = false;
 };
@@ -64,69 +62,11 @@ bool path_of(char path[PathSize], const char* folder, const char* id, const char
     char* at = path;
     std::memcpy(at, folder, folder_length);
     at += folder_length;
-    *at++ = '/';
+    *at++ = RecoveryPathSeparator;
     std::memcpy(at, id, id_length);
     at += id_length;
     std::memcpy(at, extension, extension_length + 1);
     return true;
-}
-
-// Makes every folder along `path` that is missing, private to this user.
-bool make_folders(const char* path) {
-    char partial[PathSize];
-    size_t length = std::strlen(path);
-    if (length >= PathSize) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    for (size_t i = 1; i <= length; ++i) {
-        if (i < length && path[i] != '/') continue;
-        std::memcpy(partial, path, i);
-        partial[i] = 0;
-        if (::mkdir(partial, 0700) != 0 && errno != EEXIST) return false;
-        struct stat info;
-        if (::stat(partial, &info) != 0) return false;
-        if (!S_ISDIR(info.st_mode)) {
-            errno = ENOTDIR;
-            return false;
-        }
-    }
-    return true;
-}
-
-// $XDG_STATE_HOME, or ~/.local/state; a relative XDG_STATE_HOME is ignored,
-// as the XDG base directory rules ask.
-bool find_state_folder(char folder[PathSize]) {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    int n;
-    if (state && state[0] == '/') {
-        n = std::snprintf(folder, PathSize, "%s/tamsel/recovery", state);
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !home[0]) return false;
-        n = std::snprintf(folder, PathSize, "%s/.local/state/tamsel/recovery", home);
-    }
-    return n > 0 && size_t(n) < PathSize;
-}
-
-// Opens (creating) and locks a lock file without waiting: the fd, or -1
-// (errno EWOULDBLOCK when another open file holds the lock).
-int take_lock(const char* path) {
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-int64_t now_ns() {
-    timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 bool is_id_character(char c) {
@@ -180,20 +120,10 @@ bool unescape(const char* text, size_t length, char* out, size_t room) {
 }
 
 bool read_sidecar(const char* path, RecoveryCopy& copy) {
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
     static char text[SidecarMost + 1];
-    size_t length = 0;
-    struct stat info;
-    bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    while (plain && length < SidecarMost) {
-        ssize_t n = ::read(fd, text + length, SidecarMost - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        length += size_t(n);
-    }
-    ::close(fd);
-    if (!plain || length == SidecarMost) return false;
+    int64_t read = read_plain_file(path, reinterpret_cast<uint8_t*>(text), SidecarMost);
+    if (read < 0 || size_t(read) == SidecarMost) return false;
+    size_t length = size_t(read);
     text[length] = 0;
 
     bool has_folder = false, has_time = false;
@@ -239,25 +169,29 @@ bool read_sidecar(const char* path, RecoveryCopy& copy) {
 // Whether the copy ID has a whole block file.
 bool has_whole_copy(const char* id) {
     char path[PathSize];
-    struct stat info;
-    return path_of(path, recovery.folder, id, ".BLK") && ::stat(path, &info) == 0 && S_ISREG(info.st_mode) &&
-           size_t(info.st_size) == BlockFileSize;
+    return path_of(path, recovery.folder, id, ".BLK") && plain_file_size(path) == int64_t(BlockFileSize);
 }
 
 void release_found() {
-    if (recovery.found_lock >= 0) ::close(recovery.found_lock);
-    recovery.found_lock = -1;
+    release_lock(recovery.found_lock);
+    recovery.found_lock = NoRecoveryLock;
     recovery.found_id[0] = 0;
 }
 
-// Removes ID's files from the recovery folder (ENOENT counts as removed).
-bool remove_files(const char* id, bool with_lock) {
+// Removes ID's copy from the recovery folder (a missing file counts as
+// removed); with `lock`, which holds ID's lock, also its lock file, which
+// goes while it is still locked, so that no editor that opened it meanwhile
+// can take it for a copy's; the lock is released.
+bool remove_files(const char* id, RecoveryLock lock = NoRecoveryLock) {
     bool removed = true;
-    for (const char* extension : {".BLK", ".info", ".lock"}) {
-        if (!with_lock && std::strcmp(extension, ".lock") == 0) continue;
+    for (const char* extension : {".BLK", ".info"}) {
         char path[PathSize];
         if (!path_of(path, recovery.folder, id, extension)) return false;
-        if (::unlink(path) != 0 && errno != ENOENT) removed = false;
+        if (!remove_file(path)) removed = false;
+    }
+    if (lock != NoRecoveryLock) {
+        char path[PathSize];
+        if (!path_of(path, recovery.folder, id, ".lock") || !remove_locked_file(lock, path)) removed = false;
     }
     return removed;
 }
@@ -279,9 +213,9 @@ void prune_declined(const char* declined) {
         if (length < 5 || std::strcmp(entry->d_name + length - 4, ".BLK") != 0) continue;
         if (!is_id(entry->d_name, length - 4) || count == int(std::size(copies))) continue;
         char path[PathSize];
-        struct stat info;
-        if (!path_of(path, declined, entry->d_name, "") || ::stat(path, &info) != 0) continue;
-        copies[count].modified_ns = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        if (!path_of(path, declined, entry->d_name, "")) continue;
+        copies[count].modified_ns = modified_ns(path);
+        if (copies[count].modified_ns < 0) continue;
         std::snprintf(copies[count].id, IdSize, "%.*s", int(length - 4), entry->d_name);
         ++count;
     }
@@ -293,7 +227,7 @@ void prune_declined(const char* declined) {
     for (int i = DeclinedCopiesKept; i < count; ++i)
         for (const char* extension : {".BLK", ".info"}) {
             char path[PathSize];
-            if (path_of(path, declined, copies[i].id, extension)) ::unlink(path);
+            if (path_of(path, declined, copies[i].id, extension)) remove_file(path);
         }
 }
 
@@ -301,9 +235,10 @@ void prune_declined(const char* declined) {
 
 bool start_recovery() {
     if (recovery.running) return true;
-    if (!find_state_folder(recovery.folder)) {
+    const char* missing = "";
+    if (!find_state_folder(recovery.folder, &missing)) {
         recovery.folder[0] = 0;
-        set_notice("no recovery copies: neither XDG_STATE_HOME nor HOME names a folder");
+        set_notice("no recovery copies: %s", missing);
         return false;
     }
     char declined[PathSize];
@@ -315,23 +250,19 @@ bool start_recovery() {
         set_notice("no recovery copies: the current folder has no name: %s", std::strerror(errno));
         return false;
     }
-    timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    tm utc;
-    ::gmtime_r(&now.tv_sec, &utc);
     char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    utc_stamp(stamp, sizeof stamp);
     // A lock already held under the same ID (a reused process number within
     // a second) makes the next free suffix this editor's ID.
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (attempt == 0)
-            std::snprintf(recovery.id, IdSize, "%s-%ld", stamp, long(::getpid()));
+            std::snprintf(recovery.id, IdSize, "%s-%ld", stamp, process_number());
         else
-            std::snprintf(recovery.id, IdSize, "%s-%ld-%d", stamp, long(::getpid()), attempt);
+            std::snprintf(recovery.id, IdSize, "%s-%ld-%d", stamp, process_number(), attempt);
         char path[PathSize];
         if (!path_of(path, recovery.folder, recovery.id, ".lock")) break;
         recovery.lock = take_lock(path);
-        if (recovery.lock >= 0) {
+        if (recovery.lock != NoRecoveryLock) {
             recovery.running = true;
             recovery.copy_written = false;
             return true;
@@ -367,7 +298,7 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const ch
     int64_t written = now_ns();
     int length = std::snprintf(
         sidecar, sizeof sidecar, "%s\nfolder=%s\nname=%s\ntime=%" PRId64 ".%09" PRId64 "\nprocess=%ld\n",
-        SidecarFirstLine, folder, escaped_name, written / 1000000000, written % 1000000000, long(::getpid()));
+        SidecarFirstLine, folder, escaped_name, written / 1000000000, written % 1000000000, process_number());
     if (!path_of(path, recovery.folder, recovery.id, ".info")) return false;
     if (int error = save_whole(path, reinterpret_cast<const uint8_t*>(sidecar), size_t(length))) {
         set_notice("no recovery copy: cannot write %s: %s", path, std::strerror(error));
@@ -379,7 +310,7 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const ch
 
 bool remove_recovery_copy() {
     if (!recovery.running) return false;
-    if (!remove_files(recovery.id, false)) return false;
+    if (!remove_files(recovery.id)) return false;
     recovery.copy_written = false;
     return true;
 }
@@ -387,11 +318,8 @@ bool remove_recovery_copy() {
 void end_recovery() {
     release_found();
     if (!recovery.running) return;
-    // The lock file goes while it is still locked, so that no editor that
-    // opened it meanwhile can take it for a copy's.
-    remove_files(recovery.id, true);
-    ::close(recovery.lock);
-    recovery.lock = -1;
+    remove_files(recovery.id, recovery.lock);
+    recovery.lock = NoRecoveryLock;
     recovery.running = false;
 }
 
@@ -410,21 +338,20 @@ bool find_recovery_copy(RecoveryCopy& copy) {
         if (std::strcmp(candidate.id, recovery.id) == 0) continue;
         char path[PathSize];
         if (!path_of(path, recovery.folder, candidate.id, ".info") || !read_sidecar(path, candidate)) continue;
-        if (std::strcmp(candidate.folder, recovery.work_folder) != 0) continue;
+        if (!same_folder(candidate.folder, recovery.work_folder)) continue;
         if (found && (candidate.written_ns < copy.written_ns ||
                       (candidate.written_ns == copy.written_ns && std::strcmp(candidate.id, copy.id) < 0)))
             continue;
         if (!has_whole_copy(candidate.id)) continue;
         if (!path_of(path, recovery.folder, candidate.id, ".lock")) continue;
-        int lock = take_lock(path);
-        if (lock < 0) continue; // its editor is running (or the lock cannot be had: left alone)
+        RecoveryLock lock = take_lock(path);
+        if (lock == NoRecoveryLock) continue; // its editor is running (or the lock cannot be had: left alone)
         // Taken just now: another editor may have declined or discarded it
         // meanwhile, so it is looked at again under the lock.
         char info_path[PathSize];
-        struct stat info;
-        if (!path_of(info_path, recovery.folder, candidate.id, ".info") || ::stat(info_path, &info) != 0 ||
+        if (!path_of(info_path, recovery.folder, candidate.id, ".info") || plain_file_size(info_path) < 0 ||
             !has_whole_copy(candidate.id)) {
-            ::close(lock);
+            release_lock(lock);
             continue;
         }
         release_found();
@@ -438,24 +365,19 @@ bool find_recovery_copy(RecoveryCopy& copy) {
 }
 
 bool read_recovery_copy(BlockBank& bank, Palette& colours) {
-    if (recovery.found_lock < 0) return false;
+    if (recovery.found_lock == NoRecoveryLock) return false;
     char path[PathSize];
     if (!path_of(path, recovery.folder, recovery.found_id, ".BLK")) return false;
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    static uint8_t image[BlockFileSize];
-    struct stat info;
-    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && size_t(info.st_size) == BlockFileSize &&
-                 read_block_image(fd, image) == BlockFileSize;
-    ::close(fd);
-    if (!whole) return false;
+    // One byte more than a block file, so that a longer file shows.
+    static uint8_t image[BlockFileSize + 1];
+    if (read_plain_file(path, image, sizeof image) != int64_t(BlockFileSize)) return false;
     decode_block_image(image, BlockFileSize, bank, colours);
     clamp_palette_levels(colours);
     return true;
 }
 
 bool decline_recovery_copy() {
-    if (recovery.found_lock < 0) return false;
+    if (recovery.found_lock == NoRecoveryLock) return false;
     char declined[PathSize];
     if (!path_of(declined, recovery.folder, "declined", "")) return false;
     bool moved = true;
@@ -464,19 +386,24 @@ bool decline_recovery_copy() {
     for (const char* extension : {".BLK", ".info"}) {
         char from[PathSize], to[PathSize];
         if (!path_of(from, recovery.folder, recovery.found_id, extension) ||
-            !path_of(to, declined, recovery.found_id, extension) || ::rename(from, to) != 0)
+            !path_of(to, declined, recovery.found_id, extension) || !move_file(from, to))
             moved = false;
     }
     char lock[PathSize];
-    if (path_of(lock, recovery.folder, recovery.found_id, ".lock")) ::unlink(lock);
+    if (path_of(lock, recovery.folder, recovery.found_id, ".lock"))
+        remove_locked_file(recovery.found_lock, lock);
+    else
+        release_lock(recovery.found_lock);
+    recovery.found_lock = NoRecoveryLock;
     release_found();
     prune_declined(declined);
     return moved;
 }
 
 bool discard_recovery_copy() {
-    if (recovery.found_lock < 0) return false;
-    bool removed = remove_files(recovery.found_id, true);
+    if (recovery.found_lock == NoRecoveryLock) return false;
+    bool removed = remove_files(recovery.found_id, recovery.found_lock);
+    recovery.found_lock = NoRecoveryLock;
     release_found();
     return removed;
 }

@@ -5,6 +5,8 @@
 #                             the groups below too)
 #   install-deps.sh web       the browser build and its tests
 #   install-deps.sh package   manual pages, packaging and their validators
+#   install-deps.sh windows   the Windows build (MinGW-w64, its zlib), Wine to
+#                             test it, NSIS and zip to package it
 # Several groups may be named at once. Does nothing (and asks for nothing)
 # when every package is already present. While another apt-get or dpkg holds
 # the package locks it waits, up to TAMSEL_LOCK_WAIT seconds (300), and says
@@ -18,6 +20,8 @@ test_packages="libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format
 web_packages="emscripten chromium-headless-shell python3-websocket"
 package_packages="scdoc gzip desktop-file-utils appstream lintian man-db shared-mime-info
                   dpkg-dev file fakeroot binutils"
+windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+                  dpkg-dev wine wine64 nsis zip python3"
 
 [ $# -eq 0 ] && set -- run
 packages=""
@@ -27,7 +31,8 @@ for group in "$@"; do
     test) packages="$packages $run_packages $test_packages" ;;
     web) packages="$packages $run_packages $web_packages" ;;
     package) packages="$packages $run_packages $package_packages" ;;
-    *) echo "install-deps.sh: unknown group '$group' (run, test, web, package)" >&2; exit 2 ;;
+    windows) packages="$packages $run_packages $windows_packages" ;;
+    *) echo "install-deps.sh: unknown group '$group' (run, test, web, package, windows)" >&2; exit 2 ;;
     esac
 done
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/block_file.h"
 #include "files/block_image.h"
+#include "files/file_access.h"
 #include "files/file_save.h"
 #include "tamsel-blk/report.h"
 
@@ -17,7 +17,7 @@ namespace {
 // Opens a file to read, or standard input for "-"; a folder is refused here,
 // since reading one fails only later and less clearly.
 int open_input(const std::string& name, std::string& error) {
-    int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = name == "-" ? STDIN_FILENO : open_to_read(name.c_str(), true);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/console.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/report.h"
 
@@ -95,6 +96,9 @@ static std::string mistyped(const std::vector<std::string>& args, CLI::App& app,
 }
 
 int main(int argc, char** argv) {
+    // Block files and pictures pass through standard input and output as
+    // bytes.
+    use_binary_standard_streams();
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
         // As the editor says it.

@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "devices/colour_levels.h"
+#include "devices/console.h"
 #include "files/block_image.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
@@ -29,9 +28,9 @@ constexpr const char Shades[] = " .:-=+*#%@";
 constexpr int ShadeCount = sizeof Shades - 1;
 constexpr int BlockGap = 2; // characters between blocks side by side
 
-int terminal_columns() {
-    struct winsize size;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+// The width to draw for: the terminal's, else $COLUMNS, else 80.
+int output_width(int terminal_width) {
+    if (terminal_width > 0) return terminal_width;
     const char* columns = std::getenv("COLUMNS");
     if (columns && std::atoi(columns) > 0) return std::atoi(columns);
     return 80;
@@ -69,12 +68,12 @@ int run_show() {
     const Palette& colours = contents.colours;
     const char* no_colour = std::getenv("NO_COLOR");
     const char* terminal = std::getenv("TERM");
-    bool colour = ::isatty(STDOUT_FILENO) && !(no_colour && *no_colour) &&
-                  !(terminal && !std::strcmp(terminal, "dumb"));
+    int terminal_width = terminal_columns();
+    bool colour = terminal_width > 0 && !(no_colour && *no_colour) && !(terminal && !std::strcmp(terminal, "dumb"));
 
     int first = options.block ? options.block - 1 : 0;
     int count = options.block ? 1 : BlocksInBank;
-    int width = terminal_columns();
+    int width = output_width(terminal_width);
     int across = (width + BlockGap) / (BlockSide + BlockGap);
     if (across < 1) across = 1;
     // Cells of a block that fit: all but in a terminal narrower than one block.

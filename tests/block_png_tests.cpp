@@ -11,12 +11,13 @@
 #include <zlib.h>
 
 #include "files/block_png.h"
+#include "tests/memory_file.h"
 
 namespace {
 
 bool read_from_memory(const std::vector<uint8_t>& bytes, PngPicture& picture, std::string& error,
                       const PngLimits& limits = DefaultPngLimits) {
-    FILE* in = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    FILE* in = stream_of_bytes(bytes.data(), bytes.size());
     if (!in) return false;
     bool read = read_png(in, limits, picture, error);
     std::fclose(in);

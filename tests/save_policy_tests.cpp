@@ -3,6 +3,7 @@
 // second copy, names in another case, and the signals that end the program.
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
+#include "tests/tiny_filesystem.h"
 
 #include <cerrno>
 #include <csignal>

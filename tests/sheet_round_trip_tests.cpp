@@ -13,6 +13,7 @@
 #include "files/block_sheet.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/sheet_conversion.h"
+#include "tests/memory_file.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ bool round_trip(const BlockFile& file, const SheetShape& shape, int block, std::
     std::vector<uint8_t> png;
     int odd = 0;
     if (!encode_sheet_png(file.bank, file.colours, shape, block, png, odd, error)) return false;
-    FILE* in = fmemopen(png.data(), png.size(), "rb");
+    FILE* in = stream_of_bytes(png.data(), png.size());
+    if (!in) return false;
     PngPicture picture;
     bool read = read_png(in, DefaultPngLimits, picture, error);
     std::fclose(in);

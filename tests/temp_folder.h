@@ -8,17 +8,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
-#include <sys/mount.h>
 #include <vector>
 
 class TempFolder {
 public:
     TempFolder() {
-        char pattern[] = "/tmp/tamsel-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) throw std::runtime_error("cannot make a temporary folder");
-        path_ = made;
+        // A new name under the system's temporary folder (/tmp, %TEMP%),
+        // made afresh: create_directory is false when it already exists.
+        std::random_device random;
+        auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 100) throw std::runtime_error("cannot make a temporary folder");
+            std::filesystem::path candidate = base / ("tamsel-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = candidate;
+                break;
+            }
+        }
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }
@@ -53,23 +62,3 @@ inline std::vector<std::string> folder_entries() {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A 24 kB memory filesystem mounted at `where`: room for one block file
-// (four 4 kB pages) but not a second one beside it, so that writes stop
-// part-way with "no space left". Mounting needs root; `mounted()` says
-// whether it worked.
-class TinyFilesystem {
-public:
-    explicit TinyFilesystem(const std::filesystem::path& where) : path_(where) {
-        std::filesystem::create_directories(path_);
-        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=24k") == 0;
-    }
-    ~TinyFilesystem() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::filesystem::path path_;
-    bool mounted_ = false;
-};

@@ -3,6 +3,7 @@
 #include "devices/cp437.h"
 #include "devices/surface.h"
 #include "devices/text_screen_output.h"
+#include "tests/memory_file.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,11 @@ protected:
 
     // terminal_columns: 0 for a file or a pipe.
     static std::string written(int terminal_columns) {
-        char* buffer = nullptr;
-        size_t length = 0;
-        FILE* out = open_memstream(&buffer, &length);
+        FILE* out = std::tmpfile();
+        EXPECT_NE(out, nullptr);
+        if (!out) return "";
         write_text_screen(out, terminal_columns);
-        std::fclose(out);
-        std::string text(buffer, length);
-        std::free(buffer);
-        return text;
+        return bytes_written(out);
     }
 
     // A bar of dark shade in blue, a word in light cyan, then blanks in yet

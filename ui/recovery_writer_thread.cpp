@@ -1,24 +1,20 @@
 // The desktop's recovery writer: a thread that writes what the poll hands
-// over, at most once per RecoveryWriteGapMs while changes go on, and a
-// thread that waits for SIGINT, SIGTERM and SIGHUP (held back in every
-// other thread). A signal gets the last state handed over written, then
-// ends the process by the signal's own default action, so that the exit
-// status is the one the signal always gave. write_recovery_copy cannot run
-// in a signal handler (it allocates and takes locks); waiting for the signal
-// in a thread of its own lets it run as ordinary code.
+// over, at most once per RecoveryWriteGapMs while changes go on, and the
+// requests to end the program from outside (ui/exit_signals.h: SIGINT,
+// SIGTERM and SIGHUP; on Windows the console's Ctrl+C). A request gets the
+// last state handed over written, then ends the process as the request
+// always did, so that the exit status is the one it always gave.
+// write_recovery_copy cannot run in a signal handler (it allocates and takes
+// locks); the request is taken in a thread of its own, as ordinary code.
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 #include "files/recovery.h"
+#include "ui/exit_signals.h"
 #include "ui/recovery_writer.h"
 
 namespace {
@@ -28,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 struct Writer {
     std::mutex lock;
     std::condition_variable news;
-    std::thread writer, signals;
+    std::thread writer;
     bool running = false;
     // The state handed over, by version; `written` is the version on disk.
     BlockBank bank;
@@ -41,35 +37,15 @@ struct Writer {
     bool ended = false;  // the writer thread has ended
     bool idle = false;   // the writer waits with no timeout: a hand-over must wake it
     Clock::time_point last_write{};
-    std::mutex joining;         // the quit and a signal may both stop the writer
-    bool signals_taken = false; // the signal thread runs (until the process ends; never joined)
+    std::mutex joining; // the quit and a signal may both stop the writer
     int64_t last_write_ns = 0;
     bool last_write_ok = false;
 };
 
 Writer state;
 
-sigset_t exit_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
 void say_notice() {
     if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
-}
-
-// The writer yields to the poll: a batch thread at a low priority never
-// takes the processor from the drawing thread when it is woken, so that a
-// write (about a millisecond of processor time before it waits for the
-// disk) never lands in the middle of a stroke's drawing.
-void yield_to_the_poll() {
-    sched_param none{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
-    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10); // a thread of its own: its own nice value
 }
 
 void write_loop() {
@@ -126,36 +102,20 @@ void stop_writer() {
     if (state.writer.joinable()) state.writer.join();
 }
 
-void signal_loop() {
-    sigset_t set = exit_signals();
-    int signal = 0;
-    while (sigwait(&set, &signal) != 0) {}
+// An end asked for from outside: the last state handed over is written
+// first.
+void before_exit() {
     stop_writer();
     // No copy kept: nothing is left to recover, so the lock file goes too.
     if (!state.keep) end_recovery();
-    std::signal(signal, SIG_DFL);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, signal);
-    ::kill(::getpid(), signal);
-    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
-    // The default action ends the process above; should it not, the status
-    // a shell gives for the signal.
-    ::_exit(128 + signal);
 }
 
 } // namespace
 
 void hold_exit_signals() {
-    sigset_t set = exit_signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    // The signal thread runs from here on, so that a signal also ends the
-    // editor while the start-up question waits (the copy offered stays).
-    if (!state.signals_taken) {
-        state.signals_taken = true;
-        state.signals = std::thread(signal_loop);
-        state.signals.detach();
-    }
+    // Taken from here on, so that a signal also ends the editor while the
+    // start-up question waits (the copy offered stays).
+    take_exit_signals(before_exit);
 }
 
 void start_recovery_writer() {

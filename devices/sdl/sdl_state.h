@@ -89,3 +89,14 @@ bool command_keys_waiting();
 // after the 0 of a key without a character, the rest of a text event): they
 // belong to a prompt that has ended.
 void drop_pending_keys();
+
+// The system's own part of the backend (sdl_system_posix.cpp,
+// sdl_system_windows.cpp):
+// - the video drivers SDL may try, unless the user names one;
+void choose_video_drivers();
+// - the console the program runs in: closing it (Windows) is a close request;
+void watch_console();
+// - the farewell of a program that has no console to write it to (Windows,
+//   started from Explorer): shown in the window until a key or a click, and
+//   the status is then 0. Elsewhere the status as it is.
+int keep_farewell_on_screen(int status);

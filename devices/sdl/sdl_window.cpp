@@ -4,12 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
+#include "devices/console.h"
 #include "devices/sdl/sdl_state.h"
 #include "devices/sdl/sdl_timing.h"
 #include "devices/surface.h"
@@ -97,16 +95,6 @@ static bool start_renderer() {
     return true;
 }
 
-// Unless the user names a video driver, only drivers that show a real
-// display are tried: SDL would otherwise fall back to its off-screen driver
-// and "open" a window nobody sees. Wayland is left out where it cannot be
-// reached, so that its client library prints no complaint.
-static void choose_video_drivers() {
-    if (std::getenv("SDL_VIDEODRIVER")) return;
-    bool wayland = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
-}
-
 // SDL's drivers that draw into memory only ("evdev" is the memory-only one
 // that reads the Linux input devices): a window there shows nothing, like
 // having no display at all.
@@ -147,6 +135,7 @@ bool platform_open_display() {
         return false;
     }
     start_event_filter();
+    watch_console();
     timing_stage(TimingStage::VideoReady);
 
     int factor = start_scale();
@@ -182,27 +171,20 @@ const char* platform_display_error() { return sdl.display_error; }
 
 // ---- the end -------------------------------------------------------------------
 
-// The width of the terminal on standard output, 0 when it is no terminal;
-// a terminal that does not tell its size is taken to be 80 columns wide.
-static int terminal_columns() {
-    if (!isatty(1)) return 0;
-    winsize size{};
-    if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return TextColumns;
-    return size.ws_col;
-}
-
 void platform_exit(int status) {
     timing_write_log();
+    status = keep_farewell_on_screen(status);
     if (sdl.texture) SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
     if (sdl.shadow) SDL_FreeSurface(sdl.shadow);
     if (sdl.window) SDL_DestroyWindow(sdl.window);
     SDL_Quit();
-    if (surface.mode == DisplayMode::Text) {
+    if (surface.mode == DisplayMode::Text && stream_is_connected(stdout)) {
         // Whoever reads standard output may have gone (a pipe into a pager
         // that was quit): the farewell is then lost, but the program still
         // ends with its own status rather than by SIGPIPE.
-        std::signal(SIGPIPE, SIG_IGN);
+        ignore_lost_output_reader();
+        use_binary_standard_streams(); // the text screen has its own line ends
         write_text_screen(stdout, terminal_columns());
     }
     std::fflush(stdout);

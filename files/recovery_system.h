@@ -1,0 +1,70 @@
+// The system's half of the recovery copy (files/recovery.cpp): where the
+// copies live, the lock that tells a running editor's copy from an ended
+// one's, and the file calls that differ between the systems:
+// recovery_posix.cpp and recovery_windows.cpp (the build takes the one for
+// its system).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t RecoveryPathSize = 4096;
+
+// Joins the recovery folder and a file's name.
+extern const char RecoveryPathSeparator;
+
+// A held lock (a file descriptor, or a Windows handle), or NoRecoveryLock.
+using RecoveryLock = intptr_t;
+constexpr RecoveryLock NoRecoveryLock = -1;
+
+// The recovery folder under the user's state folder: POSIX
+// $XDG_STATE_HOME/tamsel/recovery (a relative XDG_STATE_HOME is ignored, as
+// the XDG base directory rules ask), else ~/.local/state/tamsel/recovery;
+// Windows %LOCALAPPDATA%\Tamsel\recovery. False when the environment names
+// no such folder; `missing` then says which variables were looked at.
+bool find_state_folder(char folder[RecoveryPathSize], const char** missing);
+
+// Makes every folder along `path` that is missing, private to this user.
+// False with errno set when one cannot be made or is no folder.
+bool make_folders(const char* path);
+
+// Opens (creating) and locks the lock file `path` without waiting. The lock
+// lasts while this process holds it and goes when the process ends however
+// it ends. NoRecoveryLock with errno EWOULDBLOCK when another holds it.
+RecoveryLock take_lock(const char* path);
+void release_lock(RecoveryLock lock);
+
+// Removes the lock file `path` while `lock` still holds it (so that no
+// other editor can take it in between), then releases the lock.
+bool remove_locked_file(RecoveryLock lock, const char* path);
+
+// Removes a file that nobody holds; a missing file counts as removed.
+bool remove_file(const char* path);
+
+// Moves a file to another name in the same file system, replacing what is
+// there. False with errno set.
+bool move_file(const char* from, const char* to);
+
+// The size of the plain file at `path`; -1 when there is none (or it is a
+// folder, a device or the like).
+int64_t plain_file_size(const char* path);
+
+// When the file at `path` was last written, in nanoseconds since 1970; -1
+// when it cannot be told.
+int64_t modified_ns(const char* path);
+
+// Reads up to `most` bytes of the plain file at `path` (never waiting for a
+// named pipe's writer); the count read, or -1 when it is no plain file or
+// cannot be read.
+int64_t read_plain_file(const char* path, uint8_t* data, size_t most);
+
+// Whether two names of the current folder are the same folder's (Windows
+// ignores the case of letters in them).
+bool same_folder(const char* a, const char* b);
+
+// The current time in nanoseconds since 1970 (UTC), and as "YYYYMMDD-HHMMSS".
+int64_t now_ns();
+void utc_stamp(char* text, size_t size);
+
+// This process's number.
+long process_number();
