@@ -102,10 +102,18 @@ OtherEditor start_child(const std::string& task_start) {
     std::wstring command = L"\"" + std::wstring(program) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    bool created = ::CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                    &other.process);
+    // Under Wine a process start now and then fails while its server is
+    // busy with the other tests' processes: try a few times before failing.
+    bool created = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !created; ++attempt) {
+        if (attempt > 0) ::Sleep(200);
+        created = ::CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &other.process);
+        if (!created) error = ::GetLastError();
+    }
     set_variable(L"TAMSEL_RECOVERY_CHILD", L"", true);
-    if (!created) throw std::runtime_error("cannot start the other editor");
+    if (!created) throw std::runtime_error("cannot start the other editor (error " + std::to_string(error) + ")");
     return other;
 }
 
