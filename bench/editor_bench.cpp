@@ -21,8 +21,10 @@
 #include "devices/display.h"
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
+#include "devices/shown_screen.h"
 #include "devices/surface.h"
 #include "files/block_file.h"
+#include "ui/edit_commands.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 
@@ -291,5 +293,40 @@ static void BM_CellConversion(benchmark::State& state) {
         state.SkipWithError("the framebuffer does not hold the cell");
 }
 BENCHMARK(BM_CellConversion);
+
+// The window's present after H flips the shown block, at scale 2: the tiles
+// that differ from what the window shows, converted and noted as shown. The
+// editor's own share of an edit's present (the window system's share, handing
+// the pixels over, is the window benchmark's).
+static void BM_EditPresent(benchmark::State& state) {
+    start_editor_with_blocks();
+    const FrameTarget target = whole_window(2);
+    const PixelRect whole = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+    frame_convert(surface, target, whole);
+    note_shown(whole);
+    surface_mark_presented();
+    PixelRect changed[MaxChangedRects];
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flip_shown_left_right();
+        state.ResumeTiming();
+        const int count = shown_changes(area_to_present(false), changed);
+        for (int i = 0; i < count; ++i) {
+            frame_convert(surface, target, changed[i]);
+            note_shown(changed[i]);
+            pixels += (changed[i].x2 - changed[i].x1 + 1) * (changed[i].y2 - changed[i].y1 + 1);
+        }
+        surface_mark_presented();
+        benchmark::ClobberMemory();
+    }
+    // Every flip changes most of the grid; the framebuffer then holds the flipped cell (0, 0).
+    uint32_t colours[PaletteSize];
+    frame_colours(surface, colours);
+    if (framebuffer[CellInset * 2][CellInset * 2] != colours[surface.pixels[CellInset][CellInset]])
+        state.SkipWithError("the framebuffer does not hold the flipped block");
+    state.counters["screen_pixels"] = benchmark::Counter(double(pixels) / double(state.iterations()));
+}
+BENCHMARK(BM_EditPresent)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -20,20 +20,13 @@ void frame_colours(const Surface& source, uint32_t colours[PaletteSize]) {
 
 // One screen row, screen columns first..last, as `scale` pixels each. The
 // common case (the squares lie wholly inside the framebuffer) gets a loop per
-// factor so that the compiler can keep it tight.
+// factor so that the compiler can keep it tight (scale 2 has its own way,
+// below).
 static void expand_row(const uint8_t* row, int first, int last, const uint32_t colours[PaletteSize], uint32_t* out,
                        int scale) {
     switch (scale) {
     case 1:
         for (int x = first; x <= last; ++x) *out++ = colours[row[x] & 15];
-        break;
-    case 2:
-        for (int x = first; x <= last; ++x) {
-            uint32_t c = colours[row[x] & 15];
-            out[0] = c;
-            out[1] = c;
-            out += 2;
-        }
         break;
     case 3:
         for (int x = first; x <= last; ++x) {
@@ -88,6 +81,64 @@ static void stream_fence() {
 #endif
 }
 
+// Scale 2, the usual window: two screen pixels side by side are four window
+// pixels, 16 bytes, taken whole from a table of the 256 pairs of colours. The
+// table is made again only when the colours change.
+namespace {
+
+struct DoubledPairs {
+    uint32_t colours[PaletteSize];
+    alignas(16) uint32_t pixels[PaletteSize * PaletteSize][4]; // index: left | right << 4
+    bool made = false;
+};
+
+DoubledPairs doubled;
+
+void make_doubled_pairs(const uint32_t colours[PaletteSize]) {
+    if (doubled.made && std::memcmp(doubled.colours, colours, sizeof doubled.colours) == 0) return;
+    std::memcpy(doubled.colours, colours, sizeof doubled.colours);
+    for (int right = 0; right < PaletteSize; ++right)
+        for (int left = 0; left < PaletteSize; ++left) {
+            uint32_t* out = doubled.pixels[left | right << 4];
+            out[0] = out[1] = colours[left];
+            out[2] = out[3] = colours[right];
+        }
+    doubled.made = true;
+}
+
+// The 16 bytes of pair `index` to `out`, streamed past the cache when asked
+// and `out` allows it (16-byte aligned).
+inline void put_pair(uint32_t* out, int index, bool streaming) {
+#if defined(__SSE2__)
+    const __m128i pair = _mm_load_si128(reinterpret_cast<const __m128i*>(doubled.pixels[index]));
+    if (streaming)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), pair);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pair);
+#else
+    (void)streaming;
+    std::memcpy(out, doubled.pixels[index], 16);
+#endif
+}
+
+// Screen columns first..last of `row` into one framebuffer row at scale 2.
+void expand_row_doubled(const uint8_t* row, int first, int last, uint32_t* out, bool streaming) {
+    int x = first;
+    // Streaming stores need 16-byte alignment, which one screen pixel (8
+    // bytes) reaches only from an 8-byte boundary.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(out);
+    streaming = streaming && address % 8 == 0;
+    if (streaming && address % 16 != 0 && x <= last) {
+        std::memcpy(out, doubled.pixels[(row[x] & 15) * 17], 8);
+        out += 2;
+        ++x;
+    }
+    for (; x + 1 <= last; x += 2, out += 4) put_pair(out, (row[x] & 15) | (row[x + 1] & 15) << 4, streaming);
+    if (x <= last) std::memcpy(out, doubled.pixels[(row[x] & 15) * 17], 8);
+}
+
+} // namespace
+
 void frame_convert(const Surface& source, const FrameTarget& target, PixelRect area) {
     const int scale = std::max(target.scale, 1);
 
@@ -115,8 +166,20 @@ void frame_convert(const Surface& source, const FrameTarget& target, PixelRect a
     const size_t row_bytes = static_cast<size_t>(fx2 - fx1 + 1) * sizeof(uint32_t);
 
     const int row_pixels = fx2 - fx1 + 1;
-    if (whole_squares && row_pixels <= StreamingRowPixels &&
-        static_cast<long>(row_pixels) * (fy2 - fy1 + 1) >= StreamingPixels) {
+    const bool streaming = static_cast<long>(row_pixels) * (fy2 - fy1 + 1) >= StreamingPixels;
+    if (whole_squares && scale == 2) {
+        make_doubled_pairs(colours);
+        for (int sy = sy1; sy <= sy2; ++sy) {
+            int top = std::max(target.offset_y + sy * scale, fy1);
+            int bottom = std::min(target.offset_y + (sy + 1) * scale - 1, fy2);
+            for (int y = top; y <= bottom; ++y)
+                expand_row_doubled(source.pixels[sy], sx1, sx2,
+                                   target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + fx1, streaming);
+        }
+        if (streaming) stream_fence();
+        return;
+    }
+    if (whole_squares && row_pixels <= StreamingRowPixels && streaming) {
         static uint32_t line[StreamingRowPixels];
         for (int sy = sy1; sy <= sy2; ++sy) {
             int top = std::max(target.offset_y + sy * scale, fy1);

@@ -86,6 +86,13 @@ TEST_F(FrameConvert, WritesOnlyTheSquaresOfTheArea) {
         {"framebuffer smaller than the screen", 600, 400, 608, 1, -20, -40, {0, 0, 639, 479}},
         {"screen cut mid-square at every edge", 1275, 955, 1280, 2, -3, -1, {0, 0, 639, 479}},
         {"odd factor cut at the edges", 2555, 1915, 2560, 4, -3, -2, {0, 0, 639, 479}},
+        // Scale 2 writes pairs of screen pixels; these start rows on every
+        // alignment and end them on odd and even columns, in areas above and
+        // below the size that streams.
+        {"scale 2, large area from an odd column, odd offset and pitch", 1283, 965, 1291, 2, 3, 1, {1, 2, 600, 400}},
+        {"scale 2, large area, offset on an 8-byte boundary", 1290, 970, 1296, 2, 2, 0, {0, 0, 638, 479}},
+        {"scale 2, one column", 1280, 960, 1280, 2, 0, 0, {301, 0, 301, 479}},
+        {"scale 2, two columns from an odd one", 1280, 960, 1284, 2, 1, 3, {7, 5, 8, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +113,21 @@ TEST_F(FrameConvert, WritesOnlyTheSquaresOfTheArea) {
             }
         }
     }
+}
+
+// The pairs of colours scale 2 keeps between calls follow a palette change.
+TEST_F(FrameConvert, ScaleTwoFollowsThePalette) {
+    std::vector<uint32_t> buffer(size_t(1280) * 960, Untouched);
+    FrameTarget target = {buffer.data(), 1280, 1280, 960, 2, 0, 0};
+    const PixelRect area = {0, 0, 639, 479};
+    frame_convert(*source, target, area);
+    source->levels[3][0] = 63;
+    source->levels[3][1] = 0;
+    frame_colours(*source, colours);
+    frame_convert(*source, target, area);
+    for (int fy = 0; fy < 960; fy += 7)
+        for (int fx = 0; fx < 1280; fx += 5)
+            ASSERT_EQ(buffer[size_t(fy) * 1280 + fx], expected(target, area, fx, fy)) << fx << ", " << fy;
 }
 
 TEST_F(FrameConvert, AreaOffTheScreenWritesNothing) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures of the editor's real window, on a private Xvfb server.
 
-usage: window_bench.py BUILD_DIR [input] [recovery] [idle] [startup]
+usage: window_bench.py [--keep] BUILD_DIR [input] [recovery] [idle] [startup]
 
 BUILD_DIR holds tamsel, tamsel_timed, bare_window and drive_window. The work
 folder (the logs of each run) is kept when a run fails. Every editor started
@@ -16,6 +16,8 @@ recovery the input run twice, with the recovery copy off
 idle     CPU time of the normal tamsel over 10 s with nothing happening
 startup  start-up to the first presented frame against bare_window, the two
          run in turn
+
+--keep   keeps the work folder (the timing logs) and names it at the end
 
 Prints the figures with their aims. Exits 1 when a run failed or the window
 showed something wrong (a lost press, a cell of the drag not painted); a
@@ -153,7 +155,8 @@ def read_timing_log(path):
                          "shown": int(f[6]), "present": int(f[7])})
         elif f[0] == "present":
             presents.append({"start": int(f[2]), "end": int(f[3]), "area": tuple(map(int, f[4:8])),
-                             "rects": int(f[8]), "pixels": int(f[9])})
+                             "rects": int(f[8]), "pixels": int(f[9]), "converted": int(f[10]), "cpu": int(f[11]),
+                             "preempted": int(f[12])})
         elif f[0] == "key":
             keys.append({"code": int(f[2]), "pressed": f[3] == "1", "taken": int(f[4]), "given": int(f[5]),
                          "shown": int(f[6]), "present": int(f[7])})
@@ -191,6 +194,18 @@ def covers(area, x1, y1, x2, y2):
 
 # ---- input to screen, and the drag ------------------------------------------------------
 
+def present_split(presents, numbers):
+    """The presents' time, and its two steps: the screen made window pixels,
+    then those handed to the window until the X server has them."""
+    spread("  of which the present", [presents[j]["end"] - presents[j]["start"] for j in numbers])
+    converted = [presents[j] for j in numbers if presents[j]["converted"]]
+    spread("    converting the changed tiles", [p["converted"] - p["start"] for p in converted])
+    spread("    handing them to the window", [p["end"] - p["converted"] for p in converted])
+    spread("  the editor's own CPU time in the present", [presents[j]["cpu"] for j in numbers])
+    preempted = sum(1 for j in numbers if presents[j]["preempted"])
+    print(f"  presents in which the kernel gave the editor's processor to another task: {preempted}")
+
+
 def click_figures(name, samples, presents, effect_rect):
     """Figures of the presses of one phase: from the event leaving SDL's queue
     to the end of the present after the poll that took it."""
@@ -206,8 +221,7 @@ def click_figures(name, samples, presents, effect_rect):
                  LATENCY_AIM_MS)
     spread("  of which waiting in the sample queue", [s["given"] - s["taken"] for s in shown])
     spread("  of which the poll's drawing", [presents[s["present"]]["start"] - s["given"] for s in shown])
-    spread("  of which the present", [presents[s["present"]]["end"] - presents[s["present"]]["start"]
-                                      for s in shown])
+    present_split(presents, [s["present"] for s in shown])
     spread("XTEST event sent -> taken from SDL's queue", [s["taken"] - s["event"]["t"] for s in shown])
     spread("XTEST event sent -> present ended", [s["shown"] - s["event"]["t"] for s in shown])
     areas = [presents[s["present"]]["area"] for s in shown]
@@ -339,8 +353,7 @@ def edit_figures(events, keys, presents, edited):
     p99 = spread("taken from SDL's queue -> present ended", [k["shown"] - k["taken"] for k in shown],
                  LATENCY_AIM_MS)
     spread("  of which the poll's drawing", [presents[k["present"]]["start"] - k["given"] for k in shown])
-    spread("  of which the present", [presents[k["present"]]["end"] - presents[k["present"]]["start"]
-                                      for k in shown])
+    present_split(presents, [k["present"] for k in shown])
     spread("XTEST event sent -> present ended", [k["shown"] - k["event"]["t"] for k in shown if "event" in k])
     block = {(c, r): 1 + (c + r + EDIT_BLOCK) % 15 for c in range(CELLS) for r in range(CELLS)}
     for e in sent:
@@ -354,6 +367,34 @@ def edit_figures(events, keys, presents, edited):
         if off:
             fail(f"edit: {len(off)} cells differ from the edits' result, e.g. {off[:5]}")
     return p99
+
+
+def edit_yardstick(build, folder, window, edit_p99):
+    """The least any program does for the pixels of an edit: bare_window fills
+    the grid's window pixels with a new colour and presents that rectangle
+    alone, as many times and as far apart as the edits. What the window
+    system takes for the same pixels, whoever draws them."""
+    width, height = window
+    scale = max(1, min(width // 640, height // 480))
+    x, y = (width - 640 * scale) // 2, (height - 480 * scale) // 2
+    side = GRID_EXTENT * scale
+    log = os.path.join(folder, "yardstick.log")
+    print(f"edit yardstick: bare_window fills and presents the grid's {side} x {side} window pixels {EDITS} times,"
+          f" {2 * GAP_MS:g} ms apart")
+    run = subprocess.run([os.path.join(build, "bare_window"), str(width), str(height), log, str(EDITS),
+                          str(2 * GAP_MS), str(x), str(y), str(side), str(side)], env=program_env(),
+                         capture_output=True, text=True, timeout=60)
+    changes = []
+    if os.path.exists(log):
+        changes = [list(map(int, line.split()[1:])) for line in open(log) if line.startswith("change ")]
+    if run.returncode != 0 or len(changes) != EDITS:
+        fail(f"bare_window: status {run.returncode}, {len(changes)} changes logged: {run.stderr.strip()}")
+        return
+    p99 = spread("filled -> present ended", [end - start for start, _, end in changes])
+    spread("  of which filling", [filled - start for start, filled, _ in changes])
+    spread("  of which the present", [end - filled for _, filled, end in changes])
+    if edit_p99 is not None and p99:
+        print(f"  the editor's edit p99 {edit_p99:.3f} ms against the yardstick's {p99:.3f} ms")
 
 
 def undo_figures(events, presents):
@@ -429,7 +470,9 @@ def input_part(build, work, label="input", extra_env=None, undos=UNDOS):
     click_figures("pick", samples, presents, grid_rect)
     drag_figures(events, samples, presents, grid)
     if EDITS:
-        edit_figures(events, keys, presents, edited)
+        edit_p99 = edit_figures(events, keys, presents, edited)
+        if label == "input":
+            edit_yardstick(build, folder, window, edit_p99)
     if undos:
         undo_figures(events, presents)
     return window, paint_p99
@@ -562,6 +605,24 @@ def startup_part(build, work, window):
     print("  tamsel's stages (medians): " + "; ".join(steps))
 
 
+def cpu_times():
+    """The machine's processor time so far, in ticks: busy, and stolen (the
+    processors had work but the host running this machine ran something else)."""
+    fields = [int(v) for v in open("/proc/stat").readline().split()[1:]]
+    user, nice, system, _idle, _iowait, irq, softirq, steal = (fields + [0] * 8)[:8]
+    return user + nice + system + irq + softirq, steal
+
+
+def report_steal(before):
+    busy0, steal0 = before
+    busy1, steal1 = cpu_times()
+    busy, steal = busy1 - busy0, steal1 - steal0
+    hz = os.sysconf("SC_CLK_TCK")
+    share = 100 * steal / (busy + steal) if busy + steal else 0
+    print(f"  processor time stolen by the host during this part: {steal / hz:.2f} s against {busy / hz:.2f} s"
+          f" run ({share:.0f} % of the time the processors had work)")
+
+
 def run_parts(build, work, parts):
     global state_home
     state_home = os.path.join(work, "state")
@@ -570,8 +631,10 @@ def run_parts(build, work, parts):
     print(f"machine: {os.cpu_count()} processors, load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
     window = None
     if "input" in parts:
+        before = cpu_times()
         result = input_part(build, work)
         window = result[0] if result else None
+        report_steal(before)
     if "recovery" in parts:
         recovery_part(build, work)
     if "idle" in parts:
@@ -589,11 +652,14 @@ def run_parts(build, work, parts):
 
 
 def main():
-    parts = sys.argv[2:] or ["input", "recovery", "idle", "startup"]
-    if len(sys.argv) < 2 or any(p not in ("input", "recovery", "idle", "startup") for p in parts):
+    args = sys.argv[1:]
+    keep = "--keep" in args
+    args = [a for a in args if a != "--keep"]
+    parts = args[1:] or ["input", "recovery", "idle", "startup"]
+    if not args or any(p not in ("input", "recovery", "idle", "startup") for p in parts):
         print(__doc__)
         return 2
-    build = os.path.abspath(sys.argv[1])
+    build = os.path.abspath(args[0])
     if missing_tools(["Xvfb"]):
         print("window bench: Xvfb is missing (scripts/install-deps.sh installs it)")
         return 1
@@ -611,7 +677,10 @@ def main():
     if failures:
         print(f"window bench: {len(failures)} failures; logs kept in {work}")
         return 1
-    shutil.rmtree(work, ignore_errors=True)
+    if keep:
+        print(f"window bench: logs kept in {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

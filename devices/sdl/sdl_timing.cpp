@@ -11,6 +11,10 @@
 #include <cstring>
 #include <ctime>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 // Enough for a benchmark run of a minute of 1,000 events a second; what
@@ -46,6 +50,8 @@ struct PresentRecord {
     PixelRect area;       // the surface's changed area it handled; empty when none
     int32_t rects;        // rectangles sent to the window (-1: not noted)
     int32_t pixels;       // window pixels in them
+    int64_t cpu_ns;       // the thread's own CPU time during the present
+    int32_t preempted;    // times the thread was taken off the CPU against its will during it
 };
 
 constexpr uint32_t KeyCapacity = 1 << 14;
@@ -70,6 +76,28 @@ int64_t now_ns() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
+
+// The processor time this thread has had so far.
+int64_t thread_cpu_ns() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Times the kernel took the processor from this thread for another task
+// (counted on Linux only; elsewhere 0).
+long involuntary_switches() {
+#if defined(__linux__)
+    rusage r;
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_nivcsw;
+#else
+    return 0;
+#endif
+}
+
+int64_t present_cpu_start = 0;
+long present_switches_start = 0;
 
 bool drawn(PixelRect a) { return a.x1 <= a.x2 && a.y1 <= a.y2; }
 
@@ -135,6 +163,8 @@ void timing_present_started() {
         presents[presents_started].rects = -1;
         presents[presents_started].pixels = 0;
     }
+    present_cpu_start = thread_cpu_ns();
+    present_switches_start = involuntary_switches();
 }
 
 void timing_present_converted() {
@@ -154,6 +184,8 @@ bool timing_present_ended(PixelRect area) {
     if (number < PresentCapacity) {
         presents[number].end_ns = end;
         presents[number].area = area;
+        presents[number].cpu_ns = thread_cpu_ns() - present_cpu_start;
+        presents[number].preempted = int32_t(involuntary_switches() - present_switches_start);
     }
     for (uint64_t i = samples_shown; i < samples_given && i < SampleCapacity; ++i) {
         samples[i].shown_ns = end;
@@ -206,12 +238,13 @@ void timing_write_log() {
     uint64_t presents_noted = presents_started < PresentCapacity ? presents_started : PresentCapacity;
     std::fprintf(f, "presents %llu noted %llu\n", static_cast<unsigned long long>(presents_started),
                  static_cast<unsigned long long>(presents_noted));
-    std::fprintf(f, "# present index start end x1 y1 x2 y2 rects pixels converted\n");
+    std::fprintf(f, "# present index start end x1 y1 x2 y2 rects pixels converted cpu preempted\n");
     for (uint64_t j = 0; j < presents_noted; ++j) {
         const PresentRecord& p = presents[j];
-        std::fprintf(f, "present %llu %lld %lld %d %d %d %d %d %d %lld\n", static_cast<unsigned long long>(j),
+        std::fprintf(f, "present %llu %lld %lld %d %d %d %d %d %d %lld %lld %d\n", static_cast<unsigned long long>(j),
                      static_cast<long long>(p.start_ns), static_cast<long long>(p.end_ns), p.area.x1, p.area.y1,
-                     p.area.x2, p.area.y2, int(p.rects), int(p.pixels), static_cast<long long>(p.converted_ns));
+                     p.area.x2, p.area.y2, int(p.rects), int(p.pixels), static_cast<long long>(p.converted_ns),
+                     static_cast<long long>(p.cpu_ns), int(p.preempted));
     }
     std::fclose(f);
 }
