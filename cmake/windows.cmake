@@ -54,14 +54,7 @@ function(windows_resources target description)
 endfunction()
 
 # --- tamsel-blk.exe: a console program --------------------------------------
-add_library(tamsel_pictures STATIC ${PICTURES_SOURCES})
-target_link_libraries(tamsel_pictures PUBLIC tamsel_blocks PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
-
-add_library(tamsel_blk_parts STATIC ${BLK_SOURCES})
-target_link_libraries(tamsel_blk_parts PUBLIC tamsel_pictures tamsel_blocks CLI11::CLI11
-                                       PRIVATE tamsel_files nlohmann_json::nlohmann_json)
-add_executable(tamsel-blk tamsel-blk/main.cpp)
-target_link_libraries(tamsel-blk PRIVATE tamsel_blk_parts)
+include(${CMAKE_SOURCE_DIR}/cmake/tamsel_blk.cmake)
 windows_resources(tamsel-blk "Tamsel block files to and from PNG pictures and palette files")
 
 # --- tamsel.exe: a windowed program (no console of its own) ---------------

@@ -19,23 +19,12 @@
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "files/recovery.h"
+#include "numbered_store.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A bank and palette that tell `n` apart from any other.
-void numbered_store(int n, BlockBank& bank, Palette& colours) {
-    for (int b = 0; b < BlocksInBank; ++b)
-        for (int i = 0; i < CellsPerBlock; ++i) bank.blocks[b].cells[i] = int16_t((i + b * 7 + n) % 16);
-    colours = default_palette;
-    colours.entries[1] = {int16_t(n % 64), 2, 3};
-}
-
-bool same_store(const BlockBank& a, const Palette& pa, const BlockBank& b, const Palette& pb) {
-    return std::memcmp(&a, &b, sizeof a) == 0 && std::memcmp(&pa, &pb, sizeof pa) == 0;
-}
 
 // Another editor: a child process that runs `body` (its exit status is what
 // body returns) and, when `stay` is set, then waits until it is killed.

@@ -23,7 +23,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import block_file  # noqa: E402
-from private_display import DisplayError, PrivateDisplay, program_env  # noqa: E402
+from private_display import program_env, run_suite  # noqa: E402
 
 SCREEN_W, SCREEN_H = 640, 480
 PITCH = 10
@@ -372,33 +372,7 @@ def main(argv):
     root = tempfile.mkdtemp(prefix="tamsel-edit-window.")
     run = Run(binary, expected_screen, root)
     names = [n[5:] for n in dir(Run) if n.startswith("test_")]
-    chosen = argv[3:] or names
-    failed = 0
-    try:
-        with PrivateDisplay(root, "edit window tests"):
-            # The server answers a client before the first editor needs it.
-            deadline = time.monotonic() + 10
-            while subprocess.run(["xdotool", "getmouselocation"], capture_output=True, timeout=5).returncode != 0:
-                if time.monotonic() > deadline:
-                    raise DisplayError("edit window tests: the Xvfb takes no clients")
-                time.sleep(0.1)
-            for name in chosen:
-                print(f"{name}:", flush=True)
-                try:
-                    getattr(run, "test_" + name)()
-                    print("  ok", flush=True)
-                except (Failure, subprocess.SubprocessError) as e:
-                    print(f"  FAIL: {e}", flush=True)
-                    failed += 1
-    except DisplayError as e:
-        print(e)
-        return 1
-    if failed:
-        print(f"edit window tests: {failed} of {len(chosen)} failed; work folder kept: {root}")
-        return 1
-    shutil.rmtree(root, ignore_errors=True)
-    print(f"edit window tests: all {len(chosen)} passed")
-    return 0
+    return run_suite("edit window tests", root, argv[3:] or names, lambda name: getattr(run, "test_" + name)())
 
 
 if __name__ == "__main__":

@@ -7,7 +7,10 @@ the editor on that display.
 import os
 import select
 import shutil
+import socket
+import struct
 import subprocess
+import sys
 import time
 
 
@@ -54,7 +57,7 @@ class PrivateDisplay:
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, pass_fds=(writer,))
         os.close(writer)
         number = b""
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 20
         try:
             while not number.endswith(b"\n") and time.monotonic() < deadline:
                 ready, _, _ = select.select([reader], [], [], 0.1)
@@ -73,8 +76,32 @@ class PrivateDisplay:
                 raise DisplayError(f"{self.label}: Xvfb did not start; its log:\n{log.read()}")
         self.saved_display = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = ":" + number.strip().decode()
+        if not self.takes_clients(int(number), deadline):
+            self.__exit__()
+            with open(log_path, errors="replace") as log:
+                raise DisplayError(f"{self.label}: Xvfb on :{int(number)} takes no clients; its log:\n{log.read()}")
         print(f"{self.label}: Xvfb on {os.environ['DISPLAY']}, work folder {self.folder}", flush=True)
         return self
+
+    @staticmethod
+    def takes_clients(number, deadline):
+        """Whether display `number` answers a client's opening of a
+        connection with Success before `deadline`, as Xlib's XOpenDisplay
+        needs: the connection setup (little-endian, protocol 11.0, no
+        authorisation), whose answer starts with 1 when it is accepted."""
+        while True:
+            try:
+                with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+                    client.settimeout(2)
+                    client.connect(f"/tmp/.X11-unix/X{number}")
+                    client.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+                    if client.recv(1) == b"\x01":
+                        return True
+            except OSError:
+                pass
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.1)
 
     def stop(self):
         if self.server is not None:
@@ -93,3 +120,30 @@ class PrivateDisplay:
         else:
             os.environ["DISPLAY"] = self.saved_display
         return False
+
+
+def run_suite(label, root, names, run_one):
+    """Runs `run_one(name)` for each of `names` on a PrivateDisplay whose
+    work folder is `root`: a test fails by raising (a broken step fails its
+    test, not the run). Prints PASS or FAIL per test and the count; the work
+    folder is kept when one failed. Returns the exit status: 0 when all
+    passed."""
+    failures = 0
+    try:
+        with PrivateDisplay(root, label):
+            for name in names:
+                try:
+                    run_one(name)
+                    print(f"PASS {name}", flush=True)
+                except Exception as error:  # noqa: BLE001 - reported, and the next test runs
+                    failures += 1
+                    print(f"FAIL {name}: {error}", flush=True)
+    except DisplayError as error:
+        print(error, file=sys.stderr)
+        return 1
+    if failures:
+        print(f"{label}: {failures} of {len(names)} failed; work folder kept: {root}")
+        return 1
+    shutil.rmtree(root, ignore_errors=True)
+    print(f"{label}: all {len(names)} passed")
+    return 0

@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from private_display import DisplayError, PrivateDisplay, missing_tools, program_env
+from private_display import missing_tools, program_env, run_suite
 
 BLOCKS, CELLS = 8, 30
 FILE_SIZE = 14496
@@ -435,28 +435,15 @@ def main():
               file=sys.stderr)
         return 1
     root = tempfile.mkdtemp(prefix="tamsel-undo-window.")
-    failures = 0
-    try:
-        with PrivateDisplay(root, "undo window tests"):
-            for name in chosen:
-                run = Run(binary, root, name)
-                try:
-                    TESTS[name](run)
-                    print(f"PASS {name}", flush=True)
-                except Failure as e:
-                    failures += 1
-                    print(f"FAIL {name}: {e}", flush=True)
-                finally:
-                    run.stop()
-    except DisplayError as error:
-        print(error, file=sys.stderr)
-        return 1
-    if failures:
-        print(f"undo window tests: {failures} of {len(chosen)} failed; work folder kept: {root}")
-        return 1
-    shutil.rmtree(root, ignore_errors=True)
-    print(f"undo window tests: all {len(chosen)} passed")
-    return 0
+
+    def run_one(name):
+        run = Run(binary, root, name)
+        try:
+            TESTS[name](run)
+        finally:
+            run.stop()
+
+    return run_suite("undo window tests", root, chosen, run_one)
 
 
 if __name__ == "__main__":

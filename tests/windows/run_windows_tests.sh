@@ -165,6 +165,7 @@ blk_cases=(
     "UTF-8 names           | export Café_☕.blk -o Ünï_名.png"
     "a missing file        | export NONE.BLK -o OUT.png"
     "wrong usage           | export"
+    "the version           | --version"
 )
 
 # Runs one side's program on a case in FOLDER: stdout, stderr, status.
