@@ -121,20 +121,34 @@ inline void put_pair(uint32_t* out, int index, bool streaming) {
 #endif
 }
 
-// Screen columns first..last of `row` into one framebuffer row at scale 2.
-void expand_row_doubled(const uint8_t* row, int first, int last, uint32_t* out, bool streaming) {
+// Screen columns first..last of `row` into framebuffer row `out` at scale 2;
+// with `Both`, into the row `next` pixels below it as well, in the same pass
+// (the second row of the squares, which lies as `out` does against 16 bytes
+// when the pitch is a multiple of 4 pixels).
+template <bool Both>
+void expand_row_doubled(const uint8_t* row, int first, int last, uint32_t* out, std::ptrdiff_t next, bool streaming) {
     int x = first;
     // Streaming stores need 16-byte alignment, which one screen pixel (8
     // bytes) reaches only from an 8-byte boundary.
     const uintptr_t address = reinterpret_cast<uintptr_t>(out);
     streaming = streaming && address % 8 == 0;
     if (streaming && address % 16 != 0 && x <= last) {
-        std::memcpy(out, doubled.pixels[(row[x] & 15) * 17], 8);
+        const uint32_t* single = doubled.pixels[(row[x] & 15) * 17];
+        std::memcpy(out, single, 8);
+        if (Both) std::memcpy(out + next, single, 8);
         out += 2;
         ++x;
     }
-    for (; x + 1 <= last; x += 2, out += 4) put_pair(out, (row[x] & 15) | (row[x + 1] & 15) << 4, streaming);
-    if (x <= last) std::memcpy(out, doubled.pixels[(row[x] & 15) * 17], 8);
+    for (; x + 1 <= last; x += 2, out += 4) {
+        const int index = (row[x] & 15) | (row[x + 1] & 15) << 4;
+        put_pair(out, index, streaming);
+        if (Both) put_pair(out + next, index, streaming);
+    }
+    if (x <= last) {
+        const uint32_t* single = doubled.pixels[(row[x] & 15) * 17];
+        std::memcpy(out, single, 8);
+        if (Both) std::memcpy(out + next, single, 8);
+    }
 }
 
 } // namespace
@@ -172,9 +186,13 @@ void frame_convert(const Surface& source, const FrameTarget& target, PixelRect a
         for (int sy = sy1; sy <= sy2; ++sy) {
             int top = std::max(target.offset_y + sy * scale, fy1);
             int bottom = std::min(target.offset_y + (sy + 1) * scale - 1, fy2);
-            for (int y = top; y <= bottom; ++y)
-                expand_row_doubled(source.pixels[sy], sx1, sx2,
-                                   target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + fx1, streaming);
+            uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(top) * target.pitch + fx1;
+            if (bottom == top + 1 && target.pitch % 4 == 0) {
+                expand_row_doubled<true>(source.pixels[sy], sx1, sx2, out, target.pitch, streaming);
+            } else {
+                for (int y = top; y <= bottom; ++y, out += target.pitch)
+                    expand_row_doubled<false>(source.pixels[sy], sx1, sx2, out, 0, streaming);
+            }
         }
         if (streaming) stream_fence();
         return;

@@ -1,6 +1,7 @@
 #include "devices/shown_screen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 // The screen as the window shows it (all colour 0 before the first present,
@@ -8,6 +9,19 @@
 static uint8_t shown[ScreenHeight][ScreenWidth];
 
 constexpr int TileColumns = ScreenWidth / TileSize;
+
+// Whether `count` bytes at `a` and `b` differ; a whole tile is two 8-byte
+// words, compared in place rather than through a call.
+static inline bool bytes_differ(const uint8_t* a, const uint8_t* b, int count) {
+    static_assert(TileSize == 16, "a whole tile is two 8-byte words");
+    if (count != TileSize) return std::memcmp(a, b, size_t(count)) != 0;
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) != 0;
+}
 
 int shown_changes(PixelRect area, PixelRect* rects) {
     int count = 0;
@@ -28,7 +42,7 @@ int shown_changes(PixelRect area, PixelRect* rects) {
             for (int t = first_tile; t <= last_tile; ++t) {
                 int x1 = std::max(t * TileSize, int(area.x1));
                 int x2 = std::min(t * TileSize + TileSize - 1, int(area.x2));
-                if (std::memcmp(now + x1, was + x1, size_t(x2 - x1 + 1)) != 0) {
+                if (bytes_differ(now + x1, was + x1, x2 - x1 + 1)) {
                     top[t] = std::min(top[t], y);
                     bottom[t] = y;
                 }
