@@ -51,9 +51,14 @@ class PrivateDisplay:
         reader, writer = os.pipe()
         # -displayfd: the server takes the first free display number and
         # writes it once it accepts clients, so parallel runs never collide.
+        # -noreset: a server that resets itself whenever its last client
+        # leaves (one test's editor and tools) now and then turns away the
+        # next test's editor while it does: "x11 not available" about one
+        # start in ten after a test that ends with its editor killed. A
+        # desktop's server never resets while its session runs.
         with open(log_path, "wb") as log:
             self.server = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(writer), "-screen", "0", self.screen, "-nolisten", "tcp"],
+                ["Xvfb", "-displayfd", str(writer), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, pass_fds=(writer,))
         os.close(writer)
         number = b""
