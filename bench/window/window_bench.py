@@ -156,7 +156,7 @@ def read_timing_log(path):
         elif f[0] == "present":
             presents.append({"start": int(f[2]), "end": int(f[3]), "area": tuple(map(int, f[4:8])),
                              "rects": int(f[8]), "pixels": int(f[9]), "converted": int(f[10]), "cpu": int(f[11]),
-                             "preempted": int(f[12])})
+                             "preempted": int(f[12]), "compared": int(f[13])})
         elif f[0] == "key":
             keys.append({"code": int(f[2]), "pressed": f[3] == "1", "taken": int(f[4]), "given": int(f[5]),
                          "shown": int(f[6]), "present": int(f[7])})
@@ -200,6 +200,7 @@ def present_split(presents, numbers):
     spread("  of which the present", [presents[j]["end"] - presents[j]["start"] for j in numbers])
     converted = [presents[j] for j in numbers if presents[j]["converted"]]
     spread("    converting the changed tiles", [p["converted"] - p["start"] for p in converted])
+    spread("      of which finding them", [p["compared"] - p["start"] for p in converted if p["compared"]])
     spread("    handing them to the window", [p["end"] - p["converted"] for p in converted])
     spread("  the editor's own CPU time in the present", [presents[j]["cpu"] for j in numbers])
     preempted = sum(1 for j in numbers if presents[j]["preempted"])

@@ -34,6 +34,7 @@ static bool present_framebuffer(PixelRect area, bool full) {
         changed[0] = area; // the whole screen
     else
         count = shown_changes(area, changed);
+    timing_present_compared();
     if (count == 0) {
         timing_present_pushed(0, 0);
         return true;

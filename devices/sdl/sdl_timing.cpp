@@ -47,6 +47,7 @@ struct KeyRecord {
 struct PresentRecord {
     int64_t start_ns, end_ns;
     int64_t converted_ns; // the framebuffer was filled; 0: nothing converted
+    int64_t compared_ns;  // the changed tiles were found; 0: not noted
     PixelRect area;       // the surface's changed area it handled; empty when none
     int32_t rects;        // rectangles sent to the window (-1: not noted)
     int32_t pixels;       // window pixels in them
@@ -160,11 +161,16 @@ void timing_present_started() {
     if (presents_started < PresentCapacity) {
         presents[presents_started].start_ns = now_ns();
         presents[presents_started].converted_ns = 0;
+        presents[presents_started].compared_ns = 0;
         presents[presents_started].rects = -1;
         presents[presents_started].pixels = 0;
     }
     present_cpu_start = thread_cpu_ns();
     present_switches_start = involuntary_switches();
+}
+
+void timing_present_compared() {
+    if (presents_started < PresentCapacity) presents[presents_started].compared_ns = now_ns();
 }
 
 void timing_present_converted() {
@@ -238,13 +244,14 @@ void timing_write_log() {
     uint64_t presents_noted = presents_started < PresentCapacity ? presents_started : PresentCapacity;
     std::fprintf(f, "presents %llu noted %llu\n", static_cast<unsigned long long>(presents_started),
                  static_cast<unsigned long long>(presents_noted));
-    std::fprintf(f, "# present index start end x1 y1 x2 y2 rects pixels converted cpu preempted\n");
+    std::fprintf(f, "# present index start end x1 y1 x2 y2 rects pixels converted cpu preempted compared\n");
     for (uint64_t j = 0; j < presents_noted; ++j) {
         const PresentRecord& p = presents[j];
-        std::fprintf(f, "present %llu %lld %lld %d %d %d %d %d %d %lld %lld %d\n", static_cast<unsigned long long>(j),
-                     static_cast<long long>(p.start_ns), static_cast<long long>(p.end_ns), p.area.x1, p.area.y1,
-                     p.area.x2, p.area.y2, int(p.rects), int(p.pixels), static_cast<long long>(p.converted_ns),
-                     static_cast<long long>(p.cpu_ns), int(p.preempted));
+        std::fprintf(f, "present %llu %lld %lld %d %d %d %d %d %d %lld %lld %d %lld\n",
+                     static_cast<unsigned long long>(j), static_cast<long long>(p.start_ns),
+                     static_cast<long long>(p.end_ns), p.area.x1, p.area.y1, p.area.x2, p.area.y2, int(p.rects),
+                     int(p.pixels), static_cast<long long>(p.converted_ns), static_cast<long long>(p.cpu_ns),
+                     int(p.preempted), static_cast<long long>(p.compared_ns));
     }
     std::fclose(f);
 }

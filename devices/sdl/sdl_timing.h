@@ -35,6 +35,8 @@ void timing_key_given();
 void timing_present_started();
 // The present has converted the changed pixels into the window's framebuffer.
 void timing_present_converted();
+// The changed tiles of the present were found (before they are converted).
+void timing_present_compared();
 // The present sent the window `rects` rectangles of `pixels` window pixels.
 void timing_present_pushed(int rects, int pixels);
 // The present that began at timing_present_started ended, having drawn
@@ -53,6 +55,7 @@ inline void timing_key_queued(int16_t, bool) {}
 inline void timing_key_given() {}
 inline void timing_present_started() {}
 inline void timing_present_converted() {}
+inline void timing_present_compared() {}
 inline void timing_present_pushed(int, int) {}
 inline bool timing_present_ended(PixelRect) { return false; }
 inline void timing_write_log() {}

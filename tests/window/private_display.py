@@ -127,6 +127,15 @@ class PrivateDisplay:
         return False
 
 
+def park_pointer():
+    """Moves the pointer to the screen's top left corner, away from any
+    window, before a program starts. The server keeps the pointer where the
+    last program's test left it (it never resets), and xdotool's
+    `mousemove --sync` to the place the pointer already is waits for a
+    motion that never comes."""
+    subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True, timeout=5)
+
+
 def run_suite(label, root, names, run_one):
     """Runs `run_one(name)` for each of `names` on a PrivateDisplay whose
     work folder is `root`: a test fails by raising (a broken step fails its

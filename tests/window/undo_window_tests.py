@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from private_display import missing_tools, program_env, run_suite
+from private_display import missing_tools, park_pointer, program_env, run_suite
 
 BLOCKS, CELLS = 8, 30
 FILE_SIZE = 14496
@@ -62,6 +62,7 @@ class Editor:
         env.pop("TAMSEL_NO_RECOVERY", None)
         self.stderr_path = os.path.join(folder, f"stderr-{time.monotonic_ns()}.txt")
         self.stderr = open(self.stderr_path, "wb")
+        park_pointer()
         self.process = subprocess.Popen([binary, *args], cwd=folder, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr, restore_signals=True,
                                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))

@@ -23,7 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import block_file  # noqa: E402
 import screen_check  # noqa: E402
-from private_display import DisplayError, PrivateDisplay, missing_tools, program_env  # noqa: E402
+from private_display import DisplayError, PrivateDisplay, missing_tools, park_pointer, program_env  # noqa: E402
 
 # ---- screen facts -----------------------------------------------------------------
 
@@ -143,6 +143,7 @@ class Session:
         if closed_pipe:
             reader, writer = os.pipe()
             os.close(reader)
+        park_pointer()
         try:
             self.process = subprocess.Popen(command or [*self.program, *args], cwd=self.folder, env=program_env(),
                                             stdin=subprocess.DEVNULL,
