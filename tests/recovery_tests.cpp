@@ -19,7 +19,7 @@
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "files/recovery.h"
-#include "numbered_store.h"
+#include "recovery_fixture.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -80,15 +80,6 @@ void leave_copy_behind(int n, const char* name) {
         false);
     EXPECT_EQ(wait_ready(other), 0) << "copy " << n;
     finish(other, false);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (!fs::exists(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class Recovery : public ::testing::Test {

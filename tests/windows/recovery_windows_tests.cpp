@@ -22,7 +22,7 @@
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "files/recovery.h"
-#include "tests/numbered_store.h"
+#include "tests/recovery_fixture.h"
 #include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -146,15 +146,6 @@ void leave_copy_behind(int n, const char* name) {
     OtherEditor other = start_other_editor(n, name, false);
     EXPECT_EQ(wait_ready(other), "ready") << "copy " << n;
     finish(other, false);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (!fs::exists(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Whether some program holds `path` open so that nobody else may open it.
