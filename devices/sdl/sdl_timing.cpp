@@ -72,18 +72,16 @@ int64_t last_taken_ns = 0;
 bool exit_after_first_frame = false;
 bool log_written = false;
 
-int64_t now_ns() {
+int64_t clock_ns(clockid_t clock) {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+int64_t now_ns() { return clock_ns(CLOCK_MONOTONIC); }
+
 // The processor time this thread has had so far.
-int64_t thread_cpu_ns() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+int64_t thread_cpu_ns() { return clock_ns(CLOCK_THREAD_CPUTIME_ID); }
 
 // Times the kernel took the processor from this thread for another task
 // (counted on Linux only; elsewhere 0).
