@@ -35,7 +35,7 @@ WINDOWS_DEPS  ?= build-windows-deps
 # the machine's node is not Debian's own.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps deps-run deps-package configure build run test unit-tests sanitizer-tests window-tests \
+.PHONY: all deps deps-run deps-package configure build run test check unit-tests sanitizer-tests window-tests \
 	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
 	deps-web web serve web-tests bench-web web-screenshot format format-check check-rooms \
 	deps-windows windows windows-tests bench-windows
@@ -73,6 +73,17 @@ run: deps-run $(BUILD)/CMakeCache.txt
 unit-tests: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The inner loop while working: the house rules and the unit tests without
+# the soak test, on the normal build. TESTS takes a GoogleTest filter
+# (make check TESTS='Undo*:History*'), run by the test binary itself.
+TESTS ?=
+check: check-rooms format-check build
+ifeq ($(TESTS),)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+else
+	./$(BUILD)/tamsel_tests --gtest_filter='$(TESTS)' --gtest_brief=1
+endif
+
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON
 
@@ -86,7 +97,7 @@ ASAN_WINDOW_SKIP = --skip idle_cpu
 sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood \
 	  expected_screen
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L "unit|soak"
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	/usr/bin/python3 tests/window/window_tests.py --program $(ASAN_BUILD)/tamsel $(ASAN_WINDOW_SKIP)
@@ -147,7 +158,7 @@ format: deps
 	$(SOURCE_FILES) | xargs -0 -r clang-format -i
 
 format-check: deps
-	$(SOURCE_FILES) | xargs -0 -r clang-format --dry-run -Werror
+	$(SOURCE_FILES) | xargs -0 -r -n 16 -P $(JOBS) clang-format --dry-run -Werror
 
 # Every #include is one its folder's README allows ("May call:"), and every
 # source file is in a library or program of the CMakeLists.
@@ -216,4 +227,4 @@ sheet-picture: build
 	./$(BUILD)/tamsel-blk export $(BUILD)/SAMPLE.BLK --layout grid --scale 4 --gap 4 -o docs/sheet.png
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WASM_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WASM_BUILD) $(WINDOWS_BUILD)

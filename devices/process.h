@@ -1,7 +1,8 @@
 // Ending the process.
 #pragma once
 
-// Closes every file the program still has open, shows the final screen on
-// the real desktop (the window closes, the farewell text goes to standard
-// output) and ends the process with the given status.
+// Shows the final screen on the real desktop (the window closes, the
+// farewell text goes to standard output) and ends the process with the given
+// status. Files are the caller's to close first (app/exit_screen.cpp closes
+// a block file still open).
 [[noreturn]] void process_exit(int status);
