@@ -58,7 +58,12 @@ archive=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources
           grep -v security | head -n 1 || true)
 [ -n "$archive" ] || archive=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]*\).*/\2/p' \
                                 /etc/apt/sources.list 2>/dev/null | grep -v security | head -n 1 || true)
-[ -n "$archive" ] || archive=http://deb.debian.org/debian
+if [ -z "$archive" ]; then
+    echo "build-windows-deps.sh: the system's package sources (/etc/apt/sources.list.d/*.sources," >&2
+    echo "  /etc/apt/sources.list) name no Debian archive to fetch SDL2's and libpng's sources from;" >&2
+    echo "  add the archive the system installs from there, then run this again" >&2
+    exit 1
+fi
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 
 apt_dir=$folder/apt

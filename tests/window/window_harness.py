@@ -229,7 +229,7 @@ class Session:
         unsaved mark when there are such; of the program's own process unless
         it runs under a launcher)."""
         owner = [] if self.by_title else ["--pid", str(self.process.pid)]
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", *owner, "--name", "^[*]?Tamsel( - .*)?$"],
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", *owner, "--name", "^[*]?Tamsel( - .*)?$"],
                                 capture_output=True, text=True, timeout=5)
         return result.stdout.split()
 
