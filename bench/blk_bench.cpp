@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "blocks/store.h"
-#include "files/block_png.h"
+#include "pictures/block_png.h"
 #include "tamsel-blk/sheet_conversion.h"
 
 namespace {

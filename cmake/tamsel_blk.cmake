@@ -3,7 +3,7 @@
 # Windows build; each finds PNG, CLI11 and nlohmann_json before including
 # this.
 
-# files/block_sheet.h and files/palette_text.h take the store's types.
+# pictures/block_sheet.h and pictures/palette_text.h take the store's types.
 add_library(tamsel_pictures STATIC ${PICTURES_SOURCES})
 target_link_libraries(tamsel_pictures PUBLIC tamsel_blocks PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "blocks/store.h"
-#include "files/block_png.h"
+#include "pictures/block_png.h"
 #include "tamsel-blk/sheet_conversion.h"
 
 static void check(bool ok) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "blocks/store.h"
-#include "files/block_png.h"
+#include "pictures/block_png.h"
 
 // A block file as the editor reads it right after start-up: whatever the
 // file lacks stays as the empty blocks and default palette; values are taken

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/block_image.h"
-#include "files/palette_text.h"
+#include "pictures/palette_text.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "blocks/store.h"
-#include "files/block_png.h"
-#include "files/block_sheet.h"
+#include "pictures/block_png.h"
+#include "pictures/block_sheet.h"
 
 // The PNG of a sheet: palette colours are the levels as 8-bit values, with an
 // sBIT chunk of 6 bits. `cells_out_of_range` says how many cells were drawn

@@ -10,7 +10,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "files/block_png.h"
+#include "pictures/block_png.h"
 #include "tests/memory_file.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "blocks/store.h"
 #include "files/block_image.h"
-#include "files/palette_text.h"
+#include "pictures/palette_text.h"
 
 namespace {
 

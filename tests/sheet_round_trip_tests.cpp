@@ -10,7 +10,7 @@
 
 #include "blocks/store.h"
 #include "files/block_image.h"
-#include "files/block_sheet.h"
+#include "pictures/block_sheet.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/sheet_conversion.h"
 #include "tests/memory_file.h"

@@ -17,8 +17,8 @@
 #include "blocks/store.h"
 #include "devices/colour_levels.h"
 #include "files/block_image.h"
-#include "files/block_png.h"
-#include "files/block_sheet.h"
+#include "pictures/block_png.h"
+#include "pictures/block_sheet.h"
 
 #include <png.h>
 #include <zlib.h>

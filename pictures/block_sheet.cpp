@@ -1,4 +1,4 @@
-#include "files/block_sheet.h"
+#include "pictures/block_sheet.h"
 
 #include <algorithm>
 

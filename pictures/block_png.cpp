@@ -1,4 +1,4 @@
-#include "files/block_png.h"
+#include "pictures/block_png.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "files/palette_text.h"
+#include "pictures/palette_text.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
