@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/editor.h"
 #include "app/startup_screen.h"
 #include "devices/console.h"
 #include "devices/platform.h"

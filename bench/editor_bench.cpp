@@ -15,15 +15,16 @@
 #include <unistd.h>
 
 #include "app/startup_screen.h"
-#include "blocks/layout.h"
 #include "blocks/store.h"
-#include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
 #include "devices/shown_screen.h"
 #include "devices/surface.h"
 #include "files/block_file.h"
+#include "screen/layout.h"
+#include "screen/level_bars.h"
+#include "screen/views.h"
 #include "ui/edit_commands.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
@@ -171,7 +172,7 @@ BENCHMARK(BM_ShowAllThumbnails)->Unit(benchmark::kMicrosecond);
 static void BM_LoadFileRedraw(benchmark::State& state) {
     start_editor_with_blocks();
     for (auto _ : state) {
-        for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+        show_palette();
         show_colour_levels();
         show_all_thumbnails();
         show_block(editor.current_block);

@@ -37,3 +37,9 @@ void reset_store() {
     edit_tools = {};
     clear_history();
 }
+
+void clear_bank() {
+    for (int b = 0; b < BlocksInBank; ++b)
+        for (int c = 0; c < BlockSide; ++c)
+            for (int r = 0; r < BlockSide; ++r) block_cell(b, c, r) = 0;
+}

@@ -72,6 +72,9 @@ inline int32_t palette_value(const PaletteEntry& entry) {
     return int32_t(entry.blue) * 65536 + int32_t(entry.green) * 256 + int32_t(entry.red);
 }
 
+// Every cell of every block becomes 0.
+void clear_bank();
+
 // Puts the blocks, the palette and the editor state back to their values at
 // program start (for the tests, which run the program many times).
 void reset_store();

@@ -11,7 +11,7 @@ target_link_libraries(tamsel_pictures PUBLIC tamsel_blocks PRIVATE PNG::PNG nloh
 # and commands.h CLI11's.
 add_library(tamsel_blk_parts STATIC ${BLK_SOURCES})
 target_link_libraries(tamsel_blk_parts PUBLIC tamsel_pictures tamsel_blocks CLI11::CLI11
-                                       PRIVATE tamsel_files nlohmann_json::nlohmann_json)
+                                       PRIVATE tamsel_files tamsel_devices nlohmann_json::nlohmann_json)
 add_executable(tamsel-blk tamsel-blk/main.cpp)
 target_link_libraries(tamsel-blk PRIVATE tamsel_blk_parts)
 target_compile_definitions(tamsel-blk PRIVATE TAMSEL_VERSION="${PROJECT_VERSION}")

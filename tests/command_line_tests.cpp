@@ -1,6 +1,7 @@
 // The command line: every case of arguments as read, and (for the cases
 // that end before a window would open) as the real program answers them;
 // then the block file named on the command line, loaded at start-up.
+#include "app/editor.h"
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
 

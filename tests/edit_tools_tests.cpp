@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "blocks/history.h"
-#include "blocks/layout.h"
-#include "blocks/views.h"
 #include "devices/input.h"
 #include "devices/key_codes.h"
+#include "screen/layout.h"
+#include "screen/views.h"
 #include "ui/event_poll.h"
 
 namespace {

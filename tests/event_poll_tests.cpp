@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "blocks/layout.h"
 #include "devices/input.h"
+#include "screen/layout.h"
 #include "ui/event_poll.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/editor.h"
 #include "app/exit_screen.h"
 #include "devices/input.h"
 

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "blocks/layout.h"
 #include "devices/input.h"
 #include "files/block_file.h"
 #include "files/file_save.h"
+#include "screen/layout.h"
 #include "ui/event_poll.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "blocks/edits.h"
 #include "blocks/history.h"
 #include "blocks/store.h"
-#include "blocks/views.h"
 #include "files/block_file.h"
 #include "files/block_image.h"
+#include "screen/views.h"
 #include "temp_folder.h"
 
 namespace {

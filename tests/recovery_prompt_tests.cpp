@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "blocks/history.h"
-#include "blocks/layout.h"
 #include "devices/input.h"
 #include "files/recovery.h"
+#include "screen/layout.h"
 #include "ui/event_poll.h"
 #include "ui/recovery_keeper.h"
 #include "ui/undo_commands.h"

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "blocks/layout.h"
 #include "devices/input.h"
+#include "screen/layout.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "blocks/history.h"
-#include "blocks/layout.h"
 #include "devices/input.h"
 #include "files/block_file.h"
+#include "screen/layout.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 

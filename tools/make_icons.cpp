@@ -12,12 +12,13 @@
 #include <png.h>
 #include <string>
 
-#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "screen/layout.h"
+#include "screen/views.h"
 #include "tools/output_argument.h"
 
 constexpr int IconSizes[] = {16, 32, 48, 64, 128, 256};
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_icons: the in-memory display did not open\n");
         return 1;
     }
-    for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+    show_palette();
 
     for (int size : IconSizes) {
         std::string sizes = std::to_string(size) + "x" + std::to_string(size);

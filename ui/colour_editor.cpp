@@ -2,24 +2,9 @@
 
 #include "devices/display.h"
 #include "devices/input.h"
+#include "screen/level_bars.h"
 #include "ui/entry_field.h"
 #include "ui/undo_commands.h"
-
-const ComponentLayout component_layouts[3] = {
-    {Component::Red, &PaletteEntry::red, "Please enter the RED value (0-63)", Red, Red, RedBarTop, RedBarBottom,
-     RedLevelAt},
-    {Component::Green, &PaletteEntry::green, "Please enter the GREEN value (0-63)", Green, Green, GreenBarTop,
-     GreenBarBottom, GreenLevelAt},
-    {Component::Blue, &PaletteEntry::blue, "Please enter the BLUE value (0-63)", Blue, Blue, BlueBarTop, BlueBarBottom,
-     BlueLevelAt},
-};
-
-void show_level_bar(const ComponentLayout& row, int16_t level) {
-    set_colour(Black);
-    fill_rect({BarLeft, row.bar_top, BarArea.x2, row.bar_bottom});
-    set_colour(row.bar_colour);
-    fill_rect({BarLeft, row.bar_top, int16_t(BarLeft + level), row.bar_bottom});
-}
 
 int16_t level_from_entry(const char* entry) {
     const char* p = entry;

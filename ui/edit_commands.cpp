@@ -2,10 +2,11 @@
 
 #include "blocks/edits.h"
 #include "blocks/history.h"
-#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/input.h"
+#include "screen/layout.h"
+#include "screen/pointer.h"
 #include "ui/event_poll.h"
 #include "ui/tiled_preview.h"
 

@@ -1,9 +1,9 @@
 #include "ui/entry_field.h"
 
-#include "blocks/layout.h"
 #include "devices/display.h"
 #include "devices/input.h"
 #include "devices/key_codes.h"
+#include "screen/layout.h"
 
 static bool accepted(int16_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' '; }
 

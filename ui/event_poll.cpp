@@ -1,10 +1,12 @@
 #include "ui/event_poll.h"
 
-#include "blocks/layout.h"
 #include "blocks/store.h"
-#include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/input.h"
+#include "screen/layout.h"
+#include "screen/level_bars.h"
+#include "screen/pointer.h"
+#include "screen/views.h"
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
 #include "ui/edit_commands.h"
@@ -67,16 +69,6 @@ int16_t run_menu(int16_t y) {
 
 } // namespace
 
-void hide_pointer() {
-    mouse_hide();
-    editor.pointer_shown = 0;
-}
-
-void show_pointer() {
-    mouse_show();
-    editor.pointer_shown = 1;
-}
-
 int16_t handle_event() {
     // What the previous pass changed: the title's mark and the recovery copy.
     keep_recovery_copy();
@@ -132,19 +124,6 @@ void pick_colour(int16_t k) {
                  int16_t(ColourMarkerStrip.y1 + ColourMarkerSize));
     show_pointer();
     show_colour_levels();
-}
-
-void show_colour_levels() {
-    const PaletteEntry& entry = palette.entries[editor.current_colour];
-    set_colour(Black);
-    fill_rect(BarArea);
-    for (const ComponentLayout& component : component_layouts) show_level_bar(component, entry.*component.level);
-    set_colour(editor.current_colour);
-    fill_rect(ColourSampleFill);
-    for (const ComponentLayout& component : component_layouts) {
-        set_text_position(component.level_at.row, component.level_at.column);
-        print_text(LevelFormat, entry.*component.level);
-    }
 }
 
 void pick_block(int16_t y) {

@@ -8,15 +8,6 @@
 // 1 to go on polling, 0 once the user has confirmed Quit.
 int16_t handle_event();
 
-// The three component bars, the ColourSample and the three level numbers
-// for current_colour. Neither hides nor shows the pointer.
-void show_colour_levels();
-
-// The mouse driver's hide and show, with pointer_shown kept in step: every
-// action that draws hides the pointer first and shows it once at its end.
-void hide_pointer();
-void show_pointer();
-
 // The poll's own actions.
 void paint_cell(int16_t c, int16_t r);
 void pick_colour(int16_t k);

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "blocks/layout.h"
 #include "blocks/store.h"
-#include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/input.h"
 #include "files/block_file.h"
+#include "screen/file_field.h"
+#include "screen/layout.h"
+#include "screen/level_bars.h"
+#include "screen/pointer.h"
+#include "screen/views.h"
 #include "ui/entry_field.h"
 #include "ui/event_poll.h"
 #include "ui/undo_commands.h"
@@ -38,32 +41,6 @@ static void show_not_available() {
     set_text_position(FilePromptAt.row, FilePromptAt.column);
     set_text_colour(FileMessageColour);
     print_text(NotAvailableFormat, editor.file_name);
-}
-
-// The name the FileField shows (for the window's title).
-static char field_name[sizeof editor.file_name];
-
-// The FileField's brackets with `name` between them.
-void show_file_field(const char* name) {
-    std::snprintf(field_name, sizeof field_name, "%s", name);
-    set_text_colour(FileFieldColour);
-    set_text_position(FileBracketsAt.row, FileBracketsAt.column);
-    out_text(FileBrackets);
-    set_text_position(FileNameAt.row, FileNameAt.column);
-    print_text("%s", field_name);
-}
-
-void show_file_name() { show_file_field(editor.file_name); }
-
-const char* file_field_name() { return field_name; }
-
-void forget_file_field() { field_name[0] = 0; }
-
-void show_restored_file_name(bool redone) {
-    // Redone, a LOAD shows its file as it did; undone, the field is blank
-    // when no name had been typed (as at the start and after NEW FILE), else
-    // it shows the name that came back.
-    show_file_field(redone || editor.name_entry[0] ? editor.file_name : "");
 }
 
 void new_file() {

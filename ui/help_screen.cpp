@@ -1,10 +1,11 @@
 #include "ui/help_screen.h"
 
-#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/input.h"
 #include "devices/key_codes.h"
+#include "screen/layout.h"
+#include "screen/pointer.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 #include "ui/tiled_preview.h"

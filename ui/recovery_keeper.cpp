@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "blocks/history.h"
-#include "blocks/layout.h"
 #include "blocks/store.h"
-#include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/input.h"
 #include "files/recovery.h"
+#include "screen/file_field.h"
+#include "screen/layout.h"
+#include "screen/level_bars.h"
+#include "screen/pointer.h"
+#include "screen/views.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 #include "ui/recovery_writer.h"

@@ -1,9 +1,10 @@
 #include "ui/tiled_preview.h"
 
-#include "blocks/layout.h"
 #include "blocks/store.h"
-#include "blocks/views.h"
 #include "devices/display.h"
+#include "screen/layout.h"
+#include "screen/pointer.h"
+#include "screen/views.h"
 #include "ui/event_poll.h"
 
 void draw_tiled_preview() {

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "blocks/layout.h"
 #include "blocks/store.h"
-#include "blocks/views.h"
 #include "devices/display.h"
 #include "devices/input.h"
+#include "screen/file_field.h"
+#include "screen/layout.h"
+#include "screen/level_bars.h"
+#include "screen/pointer.h"
+#include "screen/views.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 #include "ui/tiled_preview.h"
@@ -46,7 +49,7 @@ void show_history_change(const HistoryChange& change, bool redone, const BlockBa
     if (!change.done) return;
     hide_pointer();
     if (change.palette_changed) {
-        for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+        show_palette();
         show_colour_levels();
     }
     int16_t shown = change.shown_block >= 0 ? int16_t(change.shown_block) : editor.current_block;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/editor.h"
 #include "app/startup_screen.h"
 #include "blocks/store.h"
 #include "devices/frame.h"

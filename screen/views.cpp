@@ -1,14 +1,8 @@
-#include "blocks/views.h"
+#include "screen/views.h"
 
-#include "blocks/layout.h"
 #include "blocks/store.h"
 #include "devices/display.h"
-
-void clear_bank() {
-    for (int b = 0; b < BlocksInBank; ++b)
-        for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) block_cell(b, c, r) = 0;
-}
+#include "screen/layout.h"
 
 static void show_busy() {
     set_text_position(BusyIndicatorAt.row, BusyIndicatorAt.column);
@@ -67,4 +61,8 @@ void show_block(int16_t b) {
             fill_rect(grid_cell(c, r));
         }
     show_ready();
+}
+
+void show_palette() {
+    for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
 }

@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-// Every cell of every block becomes 0. Draws nothing.
-void clear_bank();
-
 // Block b drawn 1:1 into the 30 x 30 pixels from (x, y), between the WAIT and
 // READY of the busy indicator.
 void draw_thumbnail(int16_t x, int16_t y, int16_t b);
@@ -21,3 +18,7 @@ void show_all_thumbnails();
 // Block b in the EditGrid, the BlockMarker beside frame b, and the block
 // number in the StatusRow. The number is current_block + 1 whatever b is.
 void show_block(int16_t b);
+
+// The display's 16 palette entries programmed from the Palette, so that
+// everything drawn shows the stored levels.
+void show_palette();
