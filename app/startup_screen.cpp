@@ -9,6 +9,7 @@
 #include "screen/pointer.h"
 #include "screen/start_screen.h"
 #include "ui/undo_commands.h"
+#include "ui/window_title.h"
 
 void init_screen() {
     if (display_open(GraphicsMode) == 0) {
@@ -21,6 +22,7 @@ void init_screen() {
     }
     forget_file_field();
     start_undo_tracking();
+    start_window_title();
     // The bank is emptied before the thumbnails are drawn from it.
     clear_bank();
     draw_start_screen();

@@ -28,6 +28,7 @@
 #include "ui/edit_commands.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
+#include "ui/picks.h"
 
 // ---- set-up ------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "blocks/history.h"
+#include "blocks/reset.h"
 #include "blocks/store.h"
 #include "files/recovery.h"
 

@@ -1,9 +1,5 @@
 #include "blocks/store.h"
 
-#include <cstring>
-
-#include "blocks/history.h"
-
 // The default colours use levels 45 and 25 rather than the standard 42 and
 // 21, and the bright entries 9..14 have 0 in the components that are off.
 const Palette default_palette = {{
@@ -28,15 +24,6 @@ const Palette default_palette = {{
 BlockBank block_bank = {};
 Palette palette = default_palette;
 EditorState editor = {};
-EditTools edit_tools = {};
-
-void reset_store() {
-    std::memset(&block_bank, 0, sizeof block_bank);
-    palette = default_palette;
-    editor = {};
-    edit_tools = {};
-    clear_history();
-}
 
 void clear_bank() {
     for (int b = 0; b < BlocksInBank; ++b)

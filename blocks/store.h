@@ -47,19 +47,9 @@ struct EditorState {
                                                            // or loaded
 };
 
-// What the editing tools keep from one poll to the next.
-struct EditTools {
-    Block copied_block;  // the editor's own clipboard: the block last copied or cut
-    bool block_copied;   // copied_block holds a copy
-    bool preview_shown;  // the tiled preview stands in the EditGrid (T held)
-    bool left_held;      // the left button was held in the poll before
-    bool press_for_tool; // the left press now held belongs to a tool (fill, replace, the preview): it paints nothing
-};
-
 extern BlockBank block_bank; // the blocks being edited
 extern Palette palette;      // the palette the blocks are drawn in
 extern EditorState editor;   // the editor's current choices and entries
-extern EditTools edit_tools; // the editing tools' clipboard and views
 
 // The palette at program start.
 extern const Palette default_palette;
@@ -74,7 +64,3 @@ inline int32_t palette_value(const PaletteEntry& entry) {
 
 // Every cell of every block becomes 0.
 void clear_bank();
-
-// Puts the blocks, the palette and the editor state back to their values at
-// program start (for the tests, which run the program many times).
-void reset_store();

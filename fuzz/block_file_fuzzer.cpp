@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "blocks/reset.h"
 #include "blocks/store.h"
 #include "files/block_file.h"
 

@@ -1,5 +1,6 @@
 // The block file format, byte for byte, and how reading treats files that do
 // not fit.
+#include "blocks/reset.h"
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
 

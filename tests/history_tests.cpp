@@ -11,6 +11,7 @@
 
 #include "blocks/edits.h"
 #include "blocks/history.h"
+#include "blocks/reset.h"
 #include "blocks/store.h"
 #include "files/block_file.h"
 #include "files/block_image.h"

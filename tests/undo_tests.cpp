@@ -17,6 +17,7 @@
 #include "screen/layout.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
+#include "ui/picks.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include "devices/input.h"
 #include "screen/layout.h"
 #include "screen/pointer.h"
-#include "ui/event_poll.h"
+#include "ui/picks.h"
 #include "ui/tiled_preview.h"
+#include "ui/tool_state.h"
 
 namespace {
 

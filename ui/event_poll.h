@@ -7,8 +7,3 @@
 
 // 1 to go on polling, 0 once the user has confirmed Quit.
 int16_t handle_event();
-
-// The poll's own actions.
-void paint_cell(int16_t c, int16_t r);
-void pick_colour(int16_t k);
-void pick_block(int16_t y);

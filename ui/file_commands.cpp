@@ -13,7 +13,6 @@
 #include "screen/pointer.h"
 #include "screen/views.h"
 #include "ui/entry_field.h"
-#include "ui/event_poll.h"
 #include "ui/undo_commands.h"
 
 constexpr const char* DefaultName = "NONAME";

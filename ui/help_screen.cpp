@@ -6,9 +6,9 @@
 #include "devices/key_codes.h"
 #include "screen/layout.h"
 #include "screen/pointer.h"
-#include "ui/event_poll.h"
 #include "ui/file_commands.h"
 #include "ui/tiled_preview.h"
+#include "ui/tool_state.h"
 
 namespace {
 

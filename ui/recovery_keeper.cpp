@@ -14,10 +14,9 @@
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
-#include "ui/event_poll.h"
-#include "ui/file_commands.h"
 #include "ui/recovery_writer.h"
 #include "ui/undo_commands.h"
+#include "ui/window_title.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "screen/layout.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
-#include "ui/event_poll.h"
+#include "ui/tool_state.h"
 
 void draw_tiled_preview() {
     set_colour(Black);

@@ -11,19 +11,15 @@
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
-#include "ui/event_poll.h"
-#include "ui/file_commands.h"
 #include "ui/tiled_preview.h"
+#include "ui/tool_state.h"
 
 namespace {
-
-constexpr const char* TitleStem = "Tamsel";
 
 struct StrokeState {
     bool open = false;    // the left button went down and has not come up
     BlockBank start_bank; // the store when it went down, to tell whether the stroke changed it
     Palette start_palette;
-    char title[64] = {}; // the title given to the window last
 };
 
 StrokeState state;
@@ -115,17 +111,4 @@ bool work_unsaved() {
             std::memcmp(&palette, &state.start_palette, sizeof palette) != 0);
 }
 
-void update_window_title() {
-    char title[sizeof state.title];
-    const char* name = file_field_name();
-    std::snprintf(title, sizeof title, "%s%s%s%s", work_unsaved() ? "*" : "", TitleStem, name[0] ? " - " : "", name);
-    if (std::strcmp(title, state.title) == 0) return;
-    std::memcpy(state.title, title, sizeof title);
-    set_window_title(title);
-}
-
-void start_undo_tracking() {
-    state.open = false;
-    state.title[0] = 0;
-    update_window_title();
-}
+void start_undo_tracking() { state.open = false; }

@@ -1,6 +1,6 @@
 // Undo and redo of the editor's steps (blocks/history.h) with the screen
 // brought back to what the editor shows for the state they return to, the
-// strokes recorded as steps, and the unsaved mark in the window's title.
+// strokes recorded as steps, and whether there are unsaved changes.
 #pragma once
 
 #include "blocks/history.h"
@@ -37,9 +37,5 @@ void store_saved();
 // start), a stroke still being painted included.
 bool work_unsaved();
 
-// "Tamsel", "Tamsel - NAME.BLK" with the FileField's name, "*" in front
-// while there are unsaved changes; given to the window when it changed.
-void update_window_title();
-
-// At start-up: no stroke under way, the title given again.
+// At start-up: no stroke under way.
 void start_undo_tracking();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/reset.h"
 #include "blocks/store.h"
 #include "files/block_file.h"
 #include "files/block_image.h"

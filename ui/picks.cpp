@@ -1,0 +1,39 @@
+#include "ui/picks.h"
+
+#include "blocks/store.h"
+#include "devices/display.h"
+#include "screen/layout.h"
+#include "screen/level_bars.h"
+#include "screen/pointer.h"
+#include "screen/views.h"
+
+void paint_cell(int16_t c, int16_t r) {
+    hide_pointer();
+    block_cell(editor.current_block, c, r) = editor.current_colour;
+    set_colour(editor.current_colour);
+    fill_rect(grid_cell(c, r));
+    set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * editor.current_block + r));
+    show_pointer();
+}
+
+void pick_colour(int16_t k) {
+    if (k == editor.current_colour) return;
+    editor.current_colour = k;
+    hide_pointer();
+    set_colour(Black);
+    fill_rect(ColourMarkerStrip);
+    set_colour(MarkerColour);
+    int16_t left = int16_t(SwatchWidth * k + ColourMarkerInset);
+    draw_ellipse(FilledShape, left, ColourMarkerStrip.y1, int16_t(left + ColourMarkerSize),
+                 int16_t(ColourMarkerStrip.y1 + ColourMarkerSize));
+    show_pointer();
+    show_colour_levels();
+}
+
+void pick_block(int16_t y) {
+    hide_pointer();
+    int16_t old_block = editor.current_block;
+    editor.current_block = int16_t((y - ThumbnailTop) / BlockFramePitch);
+    if (editor.current_block != old_block) show_block(editor.current_block);
+    show_pointer();
+}

@@ -1,0 +1,19 @@
+// What the editor's additions to the poll keep from one poll to the next:
+// the editing tools' own clipboard and the views they put up.
+#pragma once
+
+#include "blocks/store.h"
+
+// What the editing tools keep from one poll to the next.
+struct EditTools {
+    Block copied_block;  // the editor's own clipboard: the block last copied or cut
+    bool block_copied;   // copied_block holds a copy
+    bool preview_shown;  // the tiled preview stands in the EditGrid (T held)
+    bool left_held;      // the left button was held in the poll before
+    bool press_for_tool; // the left press now held belongs to a tool (fill, replace, the preview): it paints nothing
+};
+
+extern EditTools edit_tools; // the editing tools' clipboard and views
+
+// Back to the start (for the programs that run the editor many times).
+void reset_tool_state();
