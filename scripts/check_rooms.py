@@ -21,7 +21,12 @@ Faults reported, one line each:
   - a name in backticks in the paragraph that is no folder or header;
   - a folder of code with no paragraph to follow;
   - a .c or .cpp file that no CMakeLists.txt names (it would be built into
-    nothing: its tests never run, its code never linked).
+    nothing: its tests never run, its code never linked);
+  - an include circle between rooms (a room whose code includes a header of
+    a room that, by one or more steps, includes one of its own), or among
+    the files of one room, each NAME.h with its NAME.cpp (and NAME_posix.cpp,
+    NAME_windows.cpp) counted as one file: a helper that several files need
+    goes one floor down instead.
 
 Usage: check_rooms.py [--table] [SOURCE_DIR]
   --table prints each room with what it may call, instead of checking.
@@ -137,7 +142,7 @@ def resolve(root, including, name):
     return None
 
 
-def check_includes(root, files, rules):
+def check_includes(root, files, rules, graph):
     faults, count = [], 0
     for path in files:
         folder = os.path.dirname(path)
@@ -155,6 +160,8 @@ def check_includes(root, files, rules):
                 where = f"{path}:{number}: #include {quote}{name}{'>' if quote == '<' else quote}"
                 if quote == '"':
                     header = resolve(root, path, name)
+                    if header is not None:
+                        graph.setdefault(path, set()).add(header)
                     if header is None:
                         faults.append(f"{where}: no such file in the source tree")
                     elif not rule.allows_header(folder, header):
@@ -165,6 +172,78 @@ def check_includes(root, files, rules):
                         if pattern.search(name) and library not in rule.libraries:
                             faults.append(f"{where}: {rule.readme}'s May call: does not name {library}")
     return faults, count
+
+
+def unit_of(path):
+    """A header and its source files are one unit: blocks/store.h and
+    blocks/store.cpp are blocks/store, files/file_save_posix.cpp is
+    files/file_save."""
+    return re.sub(r"_(posix|windows)$", "", os.path.splitext(path)[0])
+
+
+def circles(edges):
+    """The circles of a graph {node: set of nodes}: each strongly connected
+    set of more than one node, its nodes in order, found without recursion."""
+    index, low, on_stack, stack, found, counter = {}, {}, set(), [], [], 0
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges.get(start, ()))))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, successors = work[-1]
+            advanced = False
+            for nxt in successors:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = counter
+                    counter += 1
+                    stack.append(nxt)
+                    on_stack.add(nxt)
+                    work.append((nxt, iter(sorted(edges.get(nxt, ())))))
+                    advanced = True
+                    break
+                if nxt in on_stack:
+                    low[node] = min(low[node], index[nxt])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                members = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    members.append(member)
+                    if member == node:
+                        break
+                if len(members) > 1:
+                    found.append(sorted(members))
+    return found
+
+
+def check_circles(graph):
+    """Include circles between rooms, and among the units of one room."""
+    rooms, units = {}, {}
+    for path, headers in graph.items():
+        for header in headers:
+            here, there = os.path.dirname(path), os.path.dirname(header)
+            if here != there:
+                rooms.setdefault(here or ".", set()).add(there or ".")
+            elif unit_of(path) != unit_of(header):
+                units.setdefault(unit_of(path), set()).add(unit_of(header))
+    faults = []
+    for members in circles(rooms):
+        faults.append("include circle between rooms: " + " -> ".join(m + "/" for m in members + members[:1]) +
+                      " (each includes a header of the next, directly or through others)")
+    for members in circles(units):
+        faults.append(f"include circle in {os.path.dirname(members[0])}/: " +
+                      ", ".join(os.path.basename(m) for m in members) +
+                      " include each other (directly or through one another)")
+    return faults
 
 
 def check_built(root, files):
@@ -203,7 +282,9 @@ def main(argv):
                   f"{'' if rule is None or rule.folder == folder else f'  (as {rule.folder}/)'}")
         return 0
 
-    faults, count = check_includes(root, files, rules)
+    graph = {}
+    faults, count = check_includes(root, files, rules, graph)
+    faults += check_circles(graph)
     faults = sorted({f for r in rules.by_folder.values() if r for f in r.faults}) + faults
     faults += list(check_built(root, files))
     for fault in faults:
@@ -212,7 +293,7 @@ def main(argv):
         print(f"check-rooms: {len(faults)} fault(s) in {len(files)} files")
         return 1
     print(f"check-rooms: {len(files)} files, {count} includes: each one allowed by its room's README; "
-          f"every source file is built")
+          f"every source file is built; no include circle")
     return 0
 
 
