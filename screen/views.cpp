@@ -66,3 +66,15 @@ void show_block(int16_t b) {
 void show_palette() {
     for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
 }
+
+void show_changed_cells(int16_t b, const Block& before, bool in_grid) {
+    const Block& now = block_bank.blocks[b];
+    for (int16_t c = 0; c < BlockSide; ++c)
+        for (int16_t r = 0; r < BlockSide; ++r) {
+            int i = BlockSide * c + r;
+            if (now.cells[i] == before.cells[i]) continue;
+            set_colour(now.cells[i]);
+            if (in_grid) fill_rect(grid_cell(c, r));
+            set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * b + r));
+        }
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "blocks/store.h"
+
 // Block b drawn 1:1 into the 30 x 30 pixels from (x, y), between the WAIT and
 // READY of the busy indicator.
 void draw_thumbnail(int16_t x, int16_t y, int16_t b);
@@ -18,6 +20,11 @@ void show_all_thumbnails();
 // Block b in the EditGrid, the BlockMarker beside frame b, and the block
 // number in the StatusRow. The number is current_block + 1 whatever b is.
 void show_block(int16_t b);
+
+// The cells of block b that differ from `before`, drawn in its thumbnail
+// and, when `in_grid`, in the EditGrid, cell by cell: a change of a few cells
+// redraws a few cells.
+void show_changed_cells(int16_t b, const Block& before, bool in_grid);
 
 // The display's 16 palette entries programmed from the Palette, so that
 // everything drawn shows the stored levels.

@@ -7,6 +7,7 @@
 #include "devices/input.h"
 #include "screen/layout.h"
 #include "screen/pointer.h"
+#include "screen/views.h"
 #include "ui/picks.h"
 #include "ui/tiled_preview.h"
 #include "ui/tool_state.h"
@@ -22,20 +23,10 @@ Block& shown_block() { return block_bank.blocks[editor.current_block]; }
 
 // The cells of the shown block that differ from `before`, drawn in the grid
 // (or the whole preview while it stands) and in the thumbnail.
-void show_changed_cells(const Block& before) {
-    const Block& after = shown_block();
-    int16_t b = editor.current_block;
-    hide_pointer();
-    for (int c = 0; c < BlockSide; ++c)
-        for (int r = 0; r < BlockSide; ++r) {
-            int16_t colour = after.cells[BlockSide * c + r];
-            if (colour == before.cells[BlockSide * c + r]) continue;
-            set_colour(colour);
-            if (!edit_tools.preview_shown) fill_rect(grid_cell(c, r));
-            set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * b + r));
-        }
+void show_edited_cells(const Block& before) {
+    PointerHidden hidden;
+    show_changed_cells(editor.current_block, before, !edit_tools.preview_shown);
     if (edit_tools.preview_shown) draw_tiled_preview();
-    show_pointer();
 }
 
 // One edit of the shown block as one undo step. A stroke still being painted
@@ -49,7 +40,7 @@ void edit_shown_block(Edit edit) {
     bool changed = edit(shown_block());
     end_step(StepKind::Edit, editor.current_block);
     if (stroke_open) begin_step();
-    if (changed) show_changed_cells(before);
+    if (changed) show_edited_cells(before);
 }
 
 void shift_shown(ShiftDirection direction) {

@@ -26,21 +26,6 @@ StrokeState state;
 
 } // namespace
 
-// The cells of block b that differ from `before`, drawn in the grid (when
-// b is the block shown) and in its thumbnail, cell by cell: a step of a few
-// cells redraws a few cells.
-static void show_changed_cells(int16_t b, const Block& before, bool in_grid) {
-    const Block& now = block_bank.blocks[b];
-    for (int16_t c = 0; c < BlockSide; ++c)
-        for (int16_t r = 0; r < BlockSide; ++r) {
-            int i = BlockSide * c + r;
-            if (now.cells[i] == before.cells[i]) continue;
-            set_colour(now.cells[i]);
-            if (in_grid) fill_rect(grid_cell(c, r));
-            set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * b + r));
-        }
-}
-
 void show_history_change(const HistoryChange& change, bool redone, const BlockBank* before) {
     if (!change.done) return;
     hide_pointer();
