@@ -8,9 +8,9 @@
 #include "screen/layout.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
-#include "ui/picks.h"
 #include "ui/tiled_preview.h"
 #include "ui/tool_state.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ template <typename Edit>
 void edit_shown_block(Edit edit) {
     bool stroke_open = step_open();
     Block before = shown_block();
-    begin_step();
+    begin_change();
     bool changed = edit(shown_block());
-    end_step(StepKind::Edit, editor.current_block);
-    if (stroke_open) begin_step();
+    end_change(StepKind::Edit);
+    if (stroke_open) begin_change();
     if (changed) show_edited_cells(before);
 }
 
@@ -88,37 +88,12 @@ void paste_into_shown_block() {
     edit_shown_block([&pasted](Block& block) { return copy_block(block, pasted); });
 }
 
-bool run_pointer_tools(int16_t x, int16_t y) {
-    bool left = mouse_left_pressed() != 0;
-    bool press = left && !edit_tools.left_held;
-    edit_tools.left_held = left;
-    if (!left) edit_tools.press_for_tool = false;
-    bool on_cell = GridCellArea.contains(x, y);
-    int16_t c = int16_t(x / GridPitch), r = int16_t(y / GridPitch);
+void fill_shown_from(int16_t c, int16_t r) {
+    int16_t colour = editor.current_colour;
+    edit_shown_block([c, r, colour](Block& block) { return fill_cells(block, c, r, colour); });
+}
 
-    if (press && edit_tools.preview_shown) {
-        // The preview is only looked at: a press anywhere waits for the release.
-        edit_tools.press_for_tool = true;
-    } else if (press && on_cell && mouse_modifiers() != 0) {
-        edit_tools.press_for_tool = true;
-        if (mouse_modifiers() == ModifierShift) {
-            int16_t colour = editor.current_colour;
-            edit_shown_block([c, r, colour](Block& block) { return fill_cells(block, c, r, colour); });
-        } else if (mouse_modifiers() == ModifierCtrl) {
-            int16_t from = cell_colour(c, r), to = editor.current_colour;
-            edit_shown_block([from, to](Block& block) { return replace_colour(block, from, to); });
-        }
-    }
-    // The rest of a tool's press does nothing, wherever it goes.
-    if (left && edit_tools.press_for_tool) return true;
-    if (left) return false;
-
-    // The right button counts while the left one is up: held over the grid
-    // it keeps picking the colour under it, as the left one does on the
-    // ColourBar.
-    if (mouse_right_pressed() && on_cell && !edit_tools.preview_shown) {
-        pick_colour(cell_colour(c, r));
-        return true;
-    }
-    return false;
+void replace_shown_colour_at(int16_t c, int16_t r) {
+    int16_t from = cell_colour(c, r), to = editor.current_colour;
+    edit_shown_block([from, to](Block& block) { return replace_colour(block, from, to); });
 }

@@ -25,9 +25,8 @@ void cut_shown_block();
 // copy when the desktop holds no text; any other text changes nothing.
 void paste_into_shown_block();
 
-// The buttons before the left button's regions: the right button on a cell
-// picks its colour, a left press with Shift fills and with Ctrl replaces
-// from its cell, once per press; while the tiled preview stands, no press
-// reaches the grid. True when the poll's pointer state was taken here (the
-// poll then does nothing more with it).
-bool run_pointer_tools(int16_t x, int16_t y);
+// A left press with Shift on cell (c, r): the cells joined to it through
+// their sides that share its colour take current_colour. With Ctrl: every
+// cell of its colour in the block takes current_colour.
+void fill_shown_from(int16_t c, int16_t r);
+void replace_shown_colour_at(int16_t c, int16_t r);

@@ -7,9 +7,9 @@
 #include "screen/pointer.h"
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
-#include "ui/edit_commands.h"
 #include "ui/file_commands.h"
 #include "ui/picks.h"
+#include "ui/pointer_tools.h"
 #include "ui/recovery_keeper.h"
 #include "ui/undo_commands.h"
 
