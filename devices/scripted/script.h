@@ -2,6 +2,12 @@
 // A test queues pointer states, keys and close requests, runs the program's
 // own code, and reads the surface back (devices/surface.h). Queues are fixed
 // rings, so running a script allocates nothing.
+//
+// It answers all of devices/platform.h without a screen: presents do
+// nothing (the surface is read directly), the message box and the timed
+// wake do nothing, the title and the clipboard are kept in `script`, and
+// platform_exit throws ScriptedExit with the status, so that a test sees
+// the end of the program and goes on.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,16 @@
 // State of the real-window backend, shared by its files: the window and
 // what it is drawn through, where the screen lies in it, and what the event
 // pump has learnt. Only devices/sdl/ includes this.
+//
+// The backend answers all of devices/platform.h on the desktop (Linux and
+// Windows): the display in a window at a whole scale (sdl_window.cpp), the
+// presents (sdl_present.cpp), the pointer and window events
+// (sdl_events.cpp), the prompt's keys (sdl_keyboard.cpp), the command keys,
+// clipboard and title (sdl_desktop.cpp), the message box (sdl_message.cpp)
+// and the drivers a system may try (sdl_system_*.cpp). It leaves out: a
+// middle button and the wheel (the editor has no use for them), a window
+// of any size but whole multiples of the screen, and keeping the pointer
+// inside the window.
 #pragma once
 
 #include <SDL.h>

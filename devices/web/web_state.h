@@ -2,6 +2,16 @@
 // backend's C++ files share. What the page knows (the canvas, the queued
 // pointer states and keys) lives on its side, in Module.device; this is
 // what the C++ side keeps.
+//
+// The backend answers devices/platform.h in the page: the canvas as the
+// display (web_display.cpp), the pointer, keys and waits (web_input.cpp),
+// the clipboard and title (web_desktop.cpp) and the folder in IndexedDB
+// (web_folder.cpp). It leaves out what a page cannot do: it shows no
+// message box (platform_show_message does nothing: the page says such
+// things beside the canvas), it has no close request (leaving the page asks
+// the browser's own question while there are unsaved changes), and
+// platform_exit parks the program instead of ending a process: the farewell
+// stays on the canvas until the page is left or started again.
 #pragma once
 
 #include <cstdint>
