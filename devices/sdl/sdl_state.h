@@ -7,10 +7,8 @@
 // presents (sdl_present.cpp), the pointer and window events
 // (sdl_events.cpp), the prompt's keys (sdl_keyboard.cpp), the command keys,
 // clipboard and title (sdl_desktop.cpp), the message box (sdl_message.cpp)
-// and the drivers a system may try (sdl_system_*.cpp). It leaves out: a
-// middle button and the wheel (the editor has no use for them), a window
-// of any size but whole multiples of the screen, and keeping the pointer
-// inside the window.
+// and the drivers a system may try (sdl_system_*.cpp). It leaves out the
+// middle button and the wheel, which the editor has no use for.
 #pragma once
 
 #include <SDL.h>
