@@ -1433,6 +1433,34 @@ def full_disk_steps(run, disk):
     run.check(unstored_notice(page) is None, "no notice after the reload")
 
 
+def test_save_refused_after_its_temporary_file(run):
+    """The store of a SAVE's temporary file succeeds, the store after the
+    rename is refused: the temporary file's record must not stay."""
+    page, editor = run.fresh()
+    editor.click(swatch(6))
+    editor.click(cell(8, 8))
+    wait_for_copy(page, "the recovery copy in IndexedDB")
+    page.evaluate("""(() => {
+        const put = IDBObjectStore.prototype.put;
+        window.realPut = put;
+        IDBObjectStore.prototype.put = function (value, key) {
+            if (String(key).includes('.tmp')) return put.call(this, value, key);
+            throw new DOMException('no room (from the test)', 'QuotaExceededError');
+        };
+    })()""")
+    os.mkdir(os.path.join(editor.folder, "TORN.BLK"))
+    editor.file_command(SAVE_FILE, "torn")
+    editor.screen_is_expected("a SAVE refused after its temporary file: TORN.BLK - Not Avaliable")
+    run.check(title(page) == "*Tamsel", "the work is still unsaved", title(page))
+    page.wait_for("!document.getElementById('unstored').hidden", what="the notice beside the screen")
+    held = [p for p in stored_under(page, "/tamsel") if "/.TORN.BLK.tmp" in p]
+    run.check(len(held) == 1, "set-up: the temporary file is stored, the store after the rename refused", str(held))
+    page.evaluate("IDBObjectStore.prototype.put = window.realPut")
+    page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once a store succeeds")
+    leftovers = [p for p in stored_under(page, "/tamsel") if ".tmp" in p]
+    run.check(not leftovers, "no temporary file of the refused SAVE is left in storage", str(leftovers))
+
+
 def put_records(page, records):
     """Writes `records` (path -> (bytes, age in seconds)) into the page's
     IndexedDB as the page stores files."""
@@ -1500,6 +1528,7 @@ TESTS = [
     ("offline", test_offline),
     ("not running", test_not_running),
     ("full disk", test_full_disk),
+    ("save refused after its temporary file", test_save_refused_after_its_temporary_file),
     ("leftovers", test_leftovers),
 ]
 
