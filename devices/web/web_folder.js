@@ -232,15 +232,28 @@ Module.folder = (() => {
         persist();
       }, RetryMs);
     }
-    if ((failure === null) === (error === null)) return;
+    // Each failure is told (it may be another, or the first read may have
+    // succeeded since); a success only after a failure.
+    if (!error && !failure) return;
     failure = error;
     if (Module.onStoreProblem) Module.onStoreProblem(error);
+  };
+
+  // A tab whose first read failed (a full disk refuses even that) knows
+  // nothing of the stored files: it reads them before it stores anything,
+  // so that a SAVE never replaces a stored file it could not see.
+  const readFirst = async () => {
+    if (Module.folder.loaded) return;
+    await load();
+    Module.folder.loaded = true;
+    removeLeftovers();
   };
 
   const persist = (force) =>
     enqueue(async () => {
       let any;
       try {
+        await readFirst();
         any = await store(force);
       } catch (error) {
         storeOutcome(error || new Error("unknown error"));
@@ -255,7 +268,12 @@ Module.folder = (() => {
 
   const refresh = () =>
     enqueue(async () => {
-      if (await load()) changed();
+      if (!Module.folder.loaded) {
+        await readFirst();
+        changed();
+      } else if (await load()) {
+        changed();
+      }
       return true;
     });
 
@@ -326,7 +344,13 @@ Module.folder = (() => {
     // editors killed half way through a save (below) are removed.
     open: () =>
       enqueue(async () => {
-        await load();
+        try {
+          await load();
+        } catch (error) {
+          Module.folder.loaded = false;
+          storeOutcome(error);
+          throw error;
+        }
         if (removeLeftovers()) {
           try {
             await store();
@@ -377,6 +401,23 @@ Module.folder = (() => {
     },
 
     readDeclined: (id) => FS.readFile(declinedPath() + "/" + id + ".BLK"),
+
+    // This tab's recovery copy as it is in memory (its editor holds the
+    // lock of ID.lock beside ID.BLK), or null when there is none: the
+    // unsaved work, for a Download while the browser stores nothing.
+    ownCopy: () => {
+      let newest = null;
+      for (const fd of held.keys()) {
+        const stream = FS.getStream(fd);
+        if (!stream || !/\.lock$/.test(stream.path)) continue;
+        const copy = stream.path.slice(0, -".lock".length) + ".BLK";
+        try {
+          const time = FS.stat(copy).mtime.getTime();
+          if (!newest || time > newest.time) newest = {path: copy, time};
+        } catch (error) {}
+      }
+      return newest ? FS.readFile(newest.path) : null;
+    },
 
     exists: (name) => {
       try {

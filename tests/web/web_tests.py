@@ -1401,16 +1401,29 @@ def full_disk_steps(run, disk):
     run.check(title(page) == "*Tamsel", "after the failed SAVE the work is still unsaved", title(page))
     run.check(not page.evaluate("Module.folder.exists('FULL.BLK')") and "FULL.BLK" not in listed_files(page),
               "the failed SAVE leaves no FULL.BLK in the page's folder, nor in its list")
-    time.sleep(2.5)  # retries come and fail meanwhile
+    time.sleep(2.5)  # retries come and fail meanwhile; the copy in memory catches up
     run.check(unstored_notice(page) is not None, "the notice stays while the disk is full")
+
+    # The work as it stands, from the notice's Download (to a folder off
+    # the full disk).
+    work = editor.events + save_events("WORK")
+    subprocess.run([editor.tool, os.path.join(run.work, "work.rgb")], input="\n".join(work) + "\n", text=True,
+                   cwd=editor.folder, check=True, env=dict(os.environ, XDG_STATE_HOME=editor.state_folder()))
+    downloads = os.path.join(run.work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    run.browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    run.browser.drop_events("Browser.downloadWillBegin")
+    run.browser.drop_events("Browser.downloadProgress")
+    page.evaluate("document.getElementById('download-work').click()")
+    saved_as = run.browser.wait_event("Browser.downloadWillBegin")["suggestedFilename"]
+    run.browser.wait_event("Browser.downloadProgress", match=lambda p: p["state"] in ("completed", "canceled"))
+    with open(os.path.join(downloads, saved_as), "rb") as f:
+        run.check(f.read() == editor.core_file("WORK.BLK"), "the notice's Download gives the unsaved work, byte for byte")
 
     disk.restore()
     restored = time.monotonic()
     page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once a store succeeds")
     gone_after = time.monotonic() - restored
-    work = editor.events + save_events("WORK")
-    subprocess.run([editor.tool, os.path.join(run.work, "work.rgb")], input="\n".join(work) + "\n", text=True,
-                   cwd=editor.folder, check=True, env=dict(os.environ, XDG_STATE_HOME=editor.state_folder()))
     run.check(list(copies(page).values()) == [editor.core_file("WORK.BLK")],
               "once there is room again the stored copy holds the work, with no key pressed",
               "%d copies" % len(copies(page)))
