@@ -38,6 +38,11 @@ Module.folder = (() => {
   // Opened here rather than through IDBFS.getDB, which keeps a connection
   // for good and loses the error of a failed open; in IDBFS's own layout.
   let connection = null;
+  // Chromium, reopened on a full disk after a failed write, was seen to
+  // replace the site's database by an empty one (the upgrade from version
+  // 0 then comes again): this tab then stores again every file it holds,
+  // which are all the files it read at start and since, and its own.
+  let openedBefore = false;
   const forget = (db) => {
     if (connection === db) connection = null;
     try {
@@ -51,7 +56,9 @@ Module.folder = (() => {
         return;
       }
       const opening = indexedDB.open(path, IDBFS.DB_VERSION);
-      opening.onupgradeneeded = () => {
+      let replaced = false;
+      opening.onupgradeneeded = (e) => {
+        replaced = e.oldVersion === 0 && openedBefore;
         const db = opening.result;
         const files = db.objectStoreNames.contains(storeName) ? opening.transaction.objectStore(storeName)
                                                                : db.createObjectStore(storeName);
@@ -60,6 +67,12 @@ Module.folder = (() => {
       opening.onsuccess = () => {
         const db = opening.result;
         connection = db;
+        openedBefore = true;
+        if (replaced) {
+          console.warn("The folder in IndexedDB was found empty (the browser replaced the database): " +
+                       "this tab stores its files again");
+          known.clear();
+        }
         db.onclose = () => forget(db);
         db.onversionchange = () => forget(db);
         resolve(db);

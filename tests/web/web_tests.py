@@ -1445,6 +1445,33 @@ def full_disk_steps(run, disk):
               "the work taken back after the full disk saves, byte for byte")
     run.check(unstored_notice(page) is None, "no notice after the reload")
 
+    # The disk full a second time in the same profile: Chromium was seen to
+    # replace the site's database by an empty one then; the page stores
+    # what it holds again.
+    saved = in_storage(page, "AGAIN.BLK")
+    run.browser.drop_events("Runtime.consoleAPICalled")
+    disk.fill(page)
+    editor.click(swatch(7))
+    editor.click(cell(9, 9))
+    page.wait_for("!document.getElementById('unstored').hidden", what="the notice on the second full disk")
+    time.sleep(2.5)
+    disk.restore()
+    page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once a store succeeds")
+    run.check(in_storage(page, "AGAIN.BLK") == saved and saved is not None,
+              "after a second full disk the saved file is still stored, byte for byte")
+    page.wait_for("(() => Module.folder.list().length === 1)()")
+    work = editor.events + save_events("WORK2")
+    subprocess.run([editor.tool, os.path.join(run.work, "work.rgb")], input="\n".join(work) + "\n", text=True,
+                   cwd=editor.folder, check=True, env=dict(os.environ, XDG_STATE_HOME=editor.state_folder()))
+    deadline = time.monotonic() + 5
+    while list(copies(page).values()) != [editor.core_file("WORK2.BLK")] and time.monotonic() < deadline:
+        time.sleep(0.1)
+    run.check(list(copies(page).values()) == [editor.core_file("WORK2.BLK")],
+              "and the recovery copy holds the work", "%d copies" % len(copies(page)))
+    replaced = any("replaced the database" in str(e["params"].get("args")) for e in run.browser.events
+                   if e["method"] == "Runtime.consoleAPICalled")
+    print("full disk, second time: the browser %s the database" % ("replaced" if replaced else "kept"), flush=True)
+
 
 def test_save_refused_after_its_temporary_file(run):
     """The store of a SAVE's temporary file succeeds, the store after the
