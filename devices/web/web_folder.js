@@ -252,9 +252,10 @@ Module.folder = (() => {
     if (Module.onStoreProblem) Module.onStoreProblem(error);
   };
 
-  // A tab whose first read failed (a full disk refuses even that) knows
+  // A tab whose first read failed (a full disk may refuse even that) knows
   // nothing of the stored files: it reads them before it stores anything,
-  // so that a SAVE never replaces a stored file it could not see.
+  // so that its list, LOAD FILE and the removals of other tabs start from
+  // what is stored, and the page's notice goes only once they are read.
   const readFirst = async () => {
     if (Module.folder.loaded) return;
     await load();

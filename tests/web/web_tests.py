@@ -1501,6 +1501,38 @@ def test_save_refused_after_its_temporary_file(run):
     run.check(not leftovers, "no temporary file of the refused SAVE is left in storage", str(leftovers))
 
 
+def test_first_read_refused(run):
+    """The browser refuses even to open the database when the page starts:
+    the editor starts without the stored files, a SAVE fails; once the
+    files can be read they are listed, unchanged."""
+    picture = block_file()
+    page, editor = run.fresh({"KEEP.BLK": picture})
+    page.send("Page.addScriptToEvaluateOnNewDocument", source="""
+        window.refuseOpen = true;
+        const open = IDBFactory.prototype.open;
+        IDBFactory.prototype.open = function (...args) {
+            if (window.refuseOpen) throw new DOMException('refused (from the test)', 'UnknownError');
+            return open.apply(this, args);
+        };""")
+    reload(page, editor)
+    notice = page.wait_for("(() => { const e = document.getElementById('unstored');"
+                           " return !e.hidden && e.textContent; })()", what="the notice")
+    run.check("cannot read" in notice, "the page says it cannot read its files", notice)
+    run.check(listed_files(page) == [], "nothing is listed", str(listed_files(page)))
+    editor.screen_is_expected("the editor starts as usual")
+    # The core cannot save over KEEP.BLK either: a folder of that name.
+    os.unlink(os.path.join(editor.folder, "KEEP.BLK"))
+    os.mkdir(os.path.join(editor.folder, "KEEP.BLK"))
+    editor.click(swatch(3))
+    editor.click(cell(2, 2))
+    editor.file_command(SAVE_FILE, "keep")
+    editor.screen_is_expected("a SAVE before the files were read: KEEP.BLK - Not Avaliable")
+    page.evaluate("window.refuseOpen = false")
+    page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once the files are read")
+    run.check(listed_files(page) == ["KEEP.BLK"], "once read, the stored file is listed", str(listed_files(page)))
+    run.check(in_storage(page, "KEEP.BLK") == picture, "the stored file was not replaced, byte for byte")
+
+
 def put_records(page, records):
     """Writes `records` (path -> (bytes, age in seconds)) into the page's
     IndexedDB as the page stores files."""
@@ -1569,6 +1601,7 @@ TESTS = [
     ("not running", test_not_running),
     ("full disk", test_full_disk),
     ("save refused after its temporary file", test_save_refused_after_its_temporary_file),
+    ("first read refused", test_first_read_refused),
     ("leftovers", test_leftovers),
 ]
 
