@@ -30,8 +30,72 @@ Module.folder = (() => {
     if (Module.onFolderChange) Module.onFolderChange();
   };
 
+  // The connection to the database, opened at the first store or read and
+  // kept. The browser may close it under the page: Chromium does when its
+  // disk is full, and another tab's upgrade asks for it (versionchange).
+  // A closed connection never stores again, so it is dropped then, and
+  // after any failure, and the next store opens a new one.
+  // Opened here rather than through IDBFS.getDB, which keeps a connection
+  // for good and loses the error of a failed open; in IDBFS's own layout.
+  let connection = null;
+  // Chromium, reopened on a full disk after a failed write, was seen to
+  // replace the site's database by an empty one (the upgrade from version
+  // 0 then comes again): this tab then stores again every file it holds,
+  // which are all the files it read at start and since, and its own.
+  let openedBefore = false;
+  const forget = (db) => {
+    if (connection === db) connection = null;
+    try {
+      db.close();
+    } catch (ignored) {}
+  };
   const database = () =>
-    new Promise((resolve, reject) => IDBFS.getDB(path, (error, db) => (error ? reject(error) : resolve(db))));
+    new Promise((resolve, reject) => {
+      if (connection) {
+        resolve(connection);
+        return;
+      }
+      const opening = indexedDB.open(path, IDBFS.DB_VERSION);
+      let replaced = false;
+      opening.onupgradeneeded = (e) => {
+        replaced = e.oldVersion === 0 && openedBefore;
+        const db = opening.result;
+        const files = db.objectStoreNames.contains(storeName) ? opening.transaction.objectStore(storeName)
+                                                               : db.createObjectStore(storeName);
+        if (!files.indexNames.contains("timestamp")) files.createIndex("timestamp", "timestamp", {unique: false});
+      };
+      opening.onsuccess = () => {
+        const db = opening.result;
+        connection = db;
+        openedBefore = true;
+        if (replaced) {
+          console.warn("The folder in IndexedDB was found empty (the browser replaced the database): " +
+                       "this tab stores its files again");
+          known.clear();
+        }
+        db.onclose = () => forget(db);
+        db.onversionchange = () => forget(db);
+        resolve(db);
+      };
+      opening.onerror = (e) => {
+        e.preventDefault();
+        reject(opening.error);
+      };
+    });
+  // A transaction on the kept connection, or on a new one when the kept one
+  // turns out to be closed already (InvalidStateError: its close event has
+  // not come yet).
+  const transact = async (mode) => {
+    let db = await database();
+    try {
+      return db.transaction([storeName], mode);
+    } catch (error) {
+      if (error.name !== "InvalidStateError") throw error;
+      forget(db);
+      db = await database();
+      return db.transaction([storeName], mode);
+    }
+  };
 
   const request = (r) =>
     new Promise((resolve, reject) => {
@@ -82,8 +146,7 @@ Module.folder = (() => {
   // of the files removed here. A file another tab stored is never touched.
   const store = async (force) => {
     const local = localFiles();
-    const db = await database();
-    const transaction = db.transaction([storeName], "readwrite");
+    const transaction = await transact("readwrite");
     const files = transaction.objectStore(storeName);
     const stored = new Map();
     // (No destructuring here: Emscripten's minifier mangles it.)
@@ -107,8 +170,7 @@ Module.folder = (() => {
   // stored (another tab removed them) are removed here, unless this tab has
   // written them since. Files of this tab not yet stored are left alone.
   const load = async () => {
-    const db = await database();
-    const transaction = db.transaction([storeName], "readonly");
+    const transaction = await transact("readonly");
     const files = transaction.objectStore(storeName);
     const keys = await request(files.getAllKeys());
     const local = localFiles();
@@ -139,17 +201,79 @@ Module.folder = (() => {
     return any;
   };
 
+  // A save writes the new contents to ".NAME.tmpXXXXXX" beside the file
+  // (the recovery copy to ".ID.BLK.tmpXXXXXX") and stores it before the
+  // rename; a tab closed or killed in between, or a store refused after
+  // the rename, leaves that file in storage. Such files are this program's
+  // own and nobody reads them: those older than LeftoverMs (no save of
+  // another tab is still at them) are removed, in memory and then in
+  // storage. Returns whether there were any.
+  const LeftoverMs = 60000;
+  const leftover = /^\..+\.tmp[0-9A-Za-z]{6}$/;
+  const removeLeftovers = () => {
+    const before = Date.now() - LeftoverMs;
+    let any = false;
+    for (const full of localFiles().keys()) {
+      const name = full.slice(full.lastIndexOf("/") + 1);
+      if (!leftover.test(name) || FS.stat(full).mtime.getTime() >= before) continue;
+      FS.unlink(full);
+      any = true;
+    }
+    return any;
+  };
+
   const enqueue = (work) => {
     queue = queue.then(work).catch((error) => {
       console.warn("The folder in IndexedDB: " + error);
+      if (connection) forget(connection);
       return false;
     });
     return queue;
   };
 
+  // After a store that failed, this tab's unstored changes (the recovery
+  // copy of the work among them: its writes do not wait for the store) are
+  // tried again every RetryMs until a store succeeds, even while the user
+  // does nothing. The page is told of the failure (the error) and of the
+  // next success (null) through Module.onStoreProblem.
+  const RetryMs = 2000;
+  let failure = null, retry = null;
+  const storeOutcome = (error) => {
+    if (error) {
+      if (!retry) retry = setTimeout(() => {
+        retry = null;
+        persist();
+      }, RetryMs);
+    }
+    // Each failure is told (it may be another, or the first read may have
+    // succeeded since); a success only after a failure.
+    if (!error && !failure) return;
+    failure = error;
+    if (Module.onStoreProblem) Module.onStoreProblem(error);
+  };
+
+  // A tab whose first read failed (a full disk may refuse even that) knows
+  // nothing of the stored files: it reads them before it stores anything,
+  // so that its list, LOAD FILE and the removals of other tabs start from
+  // what is stored, and the page's notice goes only once they are read.
+  const readFirst = async () => {
+    if (Module.folder.loaded) return;
+    await load();
+    Module.folder.loaded = true;
+    removeLeftovers();
+  };
+
   const persist = (force) =>
     enqueue(async () => {
-      const any = await store(force);
+      let any;
+      try {
+        await readFirst();
+        any = await store(force);
+      } catch (error) {
+        storeOutcome(error || new Error("unknown error"));
+        throw error;
+      }
+      storeOutcome(null);
       if (any && channel) channel.postMessage("stored");
       changed();
       askToKeep();
@@ -158,7 +282,12 @@ Module.folder = (() => {
 
   const refresh = () =>
     enqueue(async () => {
-      if (await load()) changed();
+      if (!Module.folder.loaded) {
+        await readFirst();
+        changed();
+      } else if (await load()) {
+        changed();
+      }
       return true;
     });
 
@@ -225,10 +354,24 @@ Module.folder = (() => {
     unlock,
     changedWithoutSync,
 
-    // The first read, before the program starts.
+    // The first read, before the program starts; then the leftovers of
+    // editors killed half way through a save (below) are removed.
     open: () =>
       enqueue(async () => {
-        await load();
+        try {
+          await load();
+        } catch (error) {
+          Module.folder.loaded = false;
+          storeOutcome(error);
+          throw error;
+        }
+        if (removeLeftovers()) {
+          try {
+            await store();
+          } catch (error) {
+            console.warn("The folder in IndexedDB: leftovers not removed: " + error);
+          }
+        }
         return true;
       }).then((ok) => {
         if (!ok) Module.folder.loaded = false;
@@ -272,6 +415,23 @@ Module.folder = (() => {
     },
 
     readDeclined: (id) => FS.readFile(declinedPath() + "/" + id + ".BLK"),
+
+    // This tab's recovery copy as it is in memory (its editor holds the
+    // lock of ID.lock beside ID.BLK), or null when there is none: the
+    // unsaved work, for a Download while the browser stores nothing.
+    ownCopy: () => {
+      let newest = null;
+      for (const fd of held.keys()) {
+        const stream = FS.getStream(fd);
+        if (!stream || !/\.lock$/.test(stream.path)) continue;
+        const copy = stream.path.slice(0, -".lock".length) + ".BLK";
+        try {
+          const time = FS.stat(copy).mtime.getTime();
+          if (!newest || time > newest.time) newest = {path: copy, time};
+        } catch (error) {}
+      }
+      return newest ? FS.readFile(newest.path) : null;
+    },
 
     exists: (name) => {
       try {

@@ -61,8 +61,11 @@ class Browser:
     """One headless Chromium with a fresh profile; one DevTools connection to
     it. Sessions of pages are attached with flat session ids."""
 
-    def __init__(self, window=(1280, 800)):
-        self.profile = tempfile.mkdtemp(prefix="tamsel-chromium.")
+    def __init__(self, window=(1280, 800), profile=None):
+        """`profile`: the profile folder, made empty beforehand (a fresh
+        temporary one when not given); removed by close()."""
+        self.profile = profile or tempfile.mkdtemp(prefix="tamsel-chromium.")
+        os.makedirs(self.profile, exist_ok=True)
         path, headless = next(((p, h) for p, h in BROWSERS if os.access(p, os.X_OK)), (None, None))
         if path is None:
             raise RuntimeError("no Chromium found (scripts/install-deps.sh web installs chromium-headless-shell)")

@@ -12,6 +12,7 @@ failure the work folder (the pictures, as .ppm, both ways) is kept.
 """
 import argparse
 import base64
+import json
 import os
 import shutil
 import subprocess
@@ -1296,6 +1297,286 @@ def test_not_running(run):
                 server.close()
 
 
+class FullDisk:
+    """A browser whose profile (IndexedDB with it) is on a file system of its
+    own that fill() makes really full and restore() frees again: a small
+    tmpfs, which needs root. Elsewhere the page's IndexedDB writes are
+    failed from the test instead, as a full disk fails them
+    (QuotaExceededError), until restore()."""
+
+    SIZE = 256 * 1024 * 1024  # the profile at start takes about 1 MB of it
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="tamsel-full-disk.")
+        self.mounted = os.geteuid() == 0 and subprocess.run(
+            ["mount", "-t", "tmpfs", "-o", "size=%d" % self.SIZE, "none", self.folder],
+            stderr=subprocess.DEVNULL).returncode == 0
+        try:
+            self.browser = Browser(profile=os.path.join(self.folder, "profile"))
+        except Exception:
+            self.browser = None
+            self.close()
+            raise
+        self.filler = os.path.join(self.folder, "filler")
+        self.page = None
+
+    def fill(self, page):
+        self.page = page
+        if not self.mounted:
+            page.evaluate("""(() => {
+                const put = IDBObjectStore.prototype.put;
+                window.fullDiskPut = put;
+                IDBObjectStore.prototype.put = function () {
+                    throw new DOMException('the disk is full (from the test)', 'QuotaExceededError');
+                };
+            })()""")
+            return
+        with open(self.filler, "wb", buffering=0) as f:
+            for chunk in (1 << 20, 4096, 1):  # to the last byte
+                try:
+                    while f.write(b"\0" * chunk):
+                        pass
+                except OSError:
+                    pass
+
+    def restore(self):
+        if self.mounted:
+            os.unlink(self.filler)
+        else:
+            self.page.evaluate("IDBObjectStore.prototype.put = window.fullDiskPut")
+
+    def close(self):
+        if self.browser:
+            self.browser.close()
+        if self.mounted:
+            subprocess.run(["umount", self.folder])
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def unstored_notice(page):
+    """The page's notice that its files cannot be stored: its text and box
+    when shown, else None."""
+    return page.evaluate("(() => { const e = document.getElementById('unstored'); if (e.hidden) return null;"
+                         " const r = e.getBoundingClientRect();"
+                         " return {text: e.textContent, left: r.left, top: r.top, right: r.right,"
+                         " bottom: r.bottom}; })()")
+
+
+def test_full_disk(run):
+    disk = FullDisk()
+    kept_browser = run.browser
+    run.browser = disk.browser
+    try:
+        full_disk_steps(run, disk)
+    finally:
+        run.close_pages()
+        run.browser = kept_browser
+        disk.close()
+
+
+def full_disk_steps(run, disk):
+    page, editor = run.fresh()
+    editor.click(swatch(4))
+    editor.click(cell(3, 3))
+    wait_for_copy(page, "the recovery copy in IndexedDB")
+
+    disk.fill(page)
+    started = time.monotonic()
+    editor.click(cell(4, 3))
+    editor.click(cell(5, 3))
+    notice = page.wait_for("(() => { const e = document.getElementById('unstored');"
+                           " return !e.hidden && e.textContent; })()", what="the notice beside the screen")
+    told_after = time.monotonic() - started
+    run.check("recovery copy" in notice and "full" in notice, "the page says the recovery copy is not kept", notice)
+    box, shown = unstored_notice(page), editor.box
+    run.check(box is not None and (box["right"] <= shown["left"] or box["left"] >= shown["left"] + shown["width"] or
+                                   box["bottom"] <= shown["top"] or box["top"] >= shown["top"] + shown["height"]),
+              "the notice is beside the editor's screen, not over it", "%s / %s" % (box, shown))
+
+    # SAVE fails as an unopenable file does: the core is shown a folder of
+    # that name, which it cannot open either.
+    os.mkdir(os.path.join(editor.folder, "FULL.BLK"))
+    editor.file_command(SAVE_FILE, "full")
+    editor.screen_is_expected("a SAVE onto the full disk: FULL.BLK - Not Avaliable")
+    run.check(title(page) == "*Tamsel", "after the failed SAVE the work is still unsaved", title(page))
+    run.check(not page.evaluate("Module.folder.exists('FULL.BLK')") and "FULL.BLK" not in listed_files(page),
+              "the failed SAVE leaves no FULL.BLK in the page's folder, nor in its list")
+    time.sleep(2.5)  # retries come and fail meanwhile; the copy in memory catches up
+    run.check(unstored_notice(page) is not None, "the notice stays while the disk is full")
+
+    # The work as it stands, from the notice's Download (to a folder off
+    # the full disk).
+    work = editor.events + save_events("WORK")
+    subprocess.run([editor.tool, os.path.join(run.work, "work.rgb")], input="\n".join(work) + "\n", text=True,
+                   cwd=editor.folder, check=True, env=dict(os.environ, XDG_STATE_HOME=editor.state_folder()))
+    downloads = os.path.join(run.work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    run.browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    run.browser.drop_events("Browser.downloadWillBegin")
+    run.browser.drop_events("Browser.downloadProgress")
+    page.evaluate("document.getElementById('download-work').click()")
+    saved_as = run.browser.wait_event("Browser.downloadWillBegin")["suggestedFilename"]
+    run.browser.wait_event("Browser.downloadProgress", match=lambda p: p["state"] in ("completed", "canceled"))
+    with open(os.path.join(downloads, saved_as), "rb") as f:
+        run.check(f.read() == editor.core_file("WORK.BLK"), "the notice's Download gives the unsaved work, byte for byte")
+
+    disk.restore()
+    restored = time.monotonic()
+    page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once a store succeeds")
+    gone_after = time.monotonic() - restored
+    run.check(list(copies(page).values()) == [editor.core_file("WORK.BLK")],
+              "once there is room again the stored copy holds the work, with no key pressed",
+              "%d copies" % len(copies(page)))
+    leftovers = [p for p in stored_under(page, "/tamsel") if ".tmp" in p]
+    run.check(not leftovers, "no temporary file of the failed SAVE is left in storage", str(leftovers))
+    run.check(in_storage(page, "FULL.BLK") is None, "nor is the SAVE that failed stored later")
+    print("full disk (%s): the notice after %.2f s, gone %.2f s after the room came back"
+          % ("a tmpfs profile" if disk.mounted else "IndexedDB writes failed from the test", told_after, gone_after),
+          flush=True)
+
+    # A reload keeps the work: the copy stored after the failure.
+    reload(page, editor)
+    start_core_with_copies(page, editor)
+    editor.screen_is_expected("after the reload: Recover? (Y/N)")
+    editor.type(["y"])
+    editor.move(RESTING)
+    editor.file_command(SAVE_FILE, "again")
+    run.check(in_storage(page, "AGAIN.BLK") == editor.core_file("WORK.BLK"),
+              "the work taken back after the full disk saves, byte for byte")
+    run.check(unstored_notice(page) is None, "no notice after the reload")
+
+    # The disk full a second time in the same profile: Chromium was seen to
+    # replace the site's database by an empty one then; the page stores
+    # what it holds again.
+    saved = in_storage(page, "AGAIN.BLK")
+    run.browser.drop_events("Runtime.consoleAPICalled")
+    disk.fill(page)
+    editor.click(swatch(7))
+    editor.click(cell(9, 9))
+    page.wait_for("!document.getElementById('unstored').hidden", what="the notice on the second full disk")
+    time.sleep(2.5)
+    disk.restore()
+    page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once a store succeeds")
+    run.check(in_storage(page, "AGAIN.BLK") == saved and saved is not None,
+              "after a second full disk the saved file is still stored, byte for byte")
+    page.wait_for("(() => Module.folder.list().length === 1)()")
+    work = editor.events + save_events("WORK2")
+    subprocess.run([editor.tool, os.path.join(run.work, "work.rgb")], input="\n".join(work) + "\n", text=True,
+                   cwd=editor.folder, check=True, env=dict(os.environ, XDG_STATE_HOME=editor.state_folder()))
+    deadline = time.monotonic() + 5
+    while list(copies(page).values()) != [editor.core_file("WORK2.BLK")] and time.monotonic() < deadline:
+        time.sleep(0.1)
+    run.check(list(copies(page).values()) == [editor.core_file("WORK2.BLK")],
+              "and the recovery copy holds the work", "%d copies" % len(copies(page)))
+    replaced = any("replaced the database" in str(e["params"].get("args")) for e in run.browser.events
+                   if e["method"] == "Runtime.consoleAPICalled")
+    print("full disk, second time: the browser %s the database" % ("replaced" if replaced else "kept"), flush=True)
+
+
+def test_save_refused_after_its_temporary_file(run):
+    """The store of a SAVE's temporary file succeeds, the store after the
+    rename is refused: the temporary file's record must not stay."""
+    page, editor = run.fresh()
+    editor.click(swatch(6))
+    editor.click(cell(8, 8))
+    wait_for_copy(page, "the recovery copy in IndexedDB")
+    page.evaluate("""(() => {
+        const put = IDBObjectStore.prototype.put;
+        window.realPut = put;
+        IDBObjectStore.prototype.put = function (value, key) {
+            if (String(key).includes('.tmp')) return put.call(this, value, key);
+            throw new DOMException('no room (from the test)', 'QuotaExceededError');
+        };
+    })()""")
+    os.mkdir(os.path.join(editor.folder, "TORN.BLK"))
+    editor.file_command(SAVE_FILE, "torn")
+    editor.screen_is_expected("a SAVE refused after its temporary file: TORN.BLK - Not Avaliable")
+    run.check(title(page) == "*Tamsel", "the work is still unsaved", title(page))
+    page.wait_for("!document.getElementById('unstored').hidden", what="the notice beside the screen")
+    held = [p for p in stored_under(page, "/tamsel") if "/.TORN.BLK.tmp" in p]
+    run.check(len(held) == 1, "set-up: the temporary file is stored, the store after the rename refused", str(held))
+    page.evaluate("IDBObjectStore.prototype.put = window.realPut")
+    page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once a store succeeds")
+    leftovers = [p for p in stored_under(page, "/tamsel") if ".tmp" in p]
+    run.check(not leftovers, "no temporary file of the refused SAVE is left in storage", str(leftovers))
+
+
+def test_first_read_refused(run):
+    """The browser refuses even to open the database when the page starts:
+    the editor starts without the stored files, a SAVE fails; once the
+    files can be read they are listed, unchanged."""
+    picture = block_file()
+    page, editor = run.fresh({"KEEP.BLK": picture})
+    page.send("Page.addScriptToEvaluateOnNewDocument", source="""
+        window.refuseOpen = true;
+        const open = IDBFactory.prototype.open;
+        IDBFactory.prototype.open = function (...args) {
+            if (window.refuseOpen) throw new DOMException('refused (from the test)', 'UnknownError');
+            return open.apply(this, args);
+        };""")
+    reload(page, editor)
+    notice = page.wait_for("(() => { const e = document.getElementById('unstored');"
+                           " return !e.hidden && e.textContent; })()", what="the notice")
+    run.check("cannot read" in notice, "the page says it cannot read its files", notice)
+    run.check(listed_files(page) == [], "nothing is listed", str(listed_files(page)))
+    editor.screen_is_expected("the editor starts as usual")
+    # The core cannot save over KEEP.BLK either: a folder of that name.
+    os.unlink(os.path.join(editor.folder, "KEEP.BLK"))
+    os.mkdir(os.path.join(editor.folder, "KEEP.BLK"))
+    editor.click(swatch(3))
+    editor.click(cell(2, 2))
+    editor.file_command(SAVE_FILE, "keep")
+    editor.screen_is_expected("a SAVE before the files were read: KEEP.BLK - Not Avaliable")
+    page.evaluate("window.refuseOpen = false")
+    page.wait_for("document.getElementById('unstored').hidden", what="the notice to go once the files are read")
+    run.check(listed_files(page) == ["KEEP.BLK"], "once read, the stored file is listed", str(listed_files(page)))
+    run.check(in_storage(page, "KEEP.BLK") == picture, "the stored file was not replaced, byte for byte")
+
+
+def put_records(page, records):
+    """Writes `records` (path -> (bytes, age in seconds)) into the page's
+    IndexedDB as the page stores files."""
+    page.evaluate("""new Promise((resolve, reject) => {
+        const open = indexedDB.open('/tamsel');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+            const db = open.result;
+            const t = db.transaction('FILE_DATA', 'readwrite');
+            const files = t.objectStore('FILE_DATA');
+            for (const [path, data, age] of %s)
+                files.put({timestamp: new Date(Date.now() - age * 1000), mode: 0o100644,
+                           contents: Uint8Array.from(atob(data), c => c.charCodeAt(0))}, path);
+            t.oncomplete = () => { db.close(); resolve(true); };
+            t.onerror = () => reject(t.error);
+        };
+    })""" % json.dumps([[path, base64.b64encode(data).decode(), age] for path, (data, age) in records.items()]))
+
+
+def test_leftovers(run):
+    page, editor = run.fresh()
+    picture = block_file()
+    old, recent = 3600, 5
+    leftovers = {"/tamsel/.B.BLK.tmpAbCdEf": (picture[:8192], old),  # a killed SAVE
+                 RECOVERY + "/.1a2b.BLK.tmpQwErTy": (picture, old),  # a killed recovery write
+                 RECOVERY + "/.1a2b.info.tmpPoIuYt": (b"name=B.BLK\n", old)}
+    kept = {"/tamsel/B.BLK": (picture, old),
+            "/tamsel/NOTES.TXT.tmpAbCdEf": (b"a user's file", old),  # no leading dot: not ours
+            "/tamsel/.B.BLK.tmp": (b"a user's file", old),  # not a save's name
+            "/tamsel/.C.BLK.tmpZxCvBn": (picture, recent)}  # another tab may be saving
+    put_records(page, dict(leftovers, **kept))
+    reload(page, editor)
+    stored = stored_under(page, "/tamsel")
+    run.check(not set(leftovers) & set(stored), "the leftovers of killed saves are removed from storage",
+              str(sorted(set(leftovers) & set(stored))))
+    run.check(all(stored.get(path) == data for path, (data, age) in kept.items()),
+              "every other file is kept, byte for byte", str(sorted(stored)))
+    in_memory = page.evaluate("[%s].map(p => { try { FS.stat(p); return p; } catch (e) { return null; } })"
+                              % ", ".join(json.dumps(p) for p in leftovers))
+    run.check(not any(in_memory), "nor are they in the page's folder", str(in_memory))
+    run.check(listed_files(page) == ["B.BLK"], "the page lists the user's block file", str(listed_files(page)))
+    editor.screen_is_expected("the editor starts as usual, with no offer")
+
+
 TESTS = [
     ("start-up", test_start_up),
     ("viewports", test_viewports),
@@ -1318,6 +1599,10 @@ TESTS = [
     ("page from disk", test_page_from_disk),
     ("offline", test_offline),
     ("not running", test_not_running),
+    ("full disk", test_full_disk),
+    ("save refused after its temporary file", test_save_refused_after_its_temporary_file),
+    ("first read refused", test_first_read_refused),
+    ("leftovers", test_leftovers),
 ]
 
 
