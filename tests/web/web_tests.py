@@ -603,6 +603,15 @@ def test_on_screen_keys(run):
     editor.screen_is_expected("keys from the field reach the prompt, touch paints")
     run.check(page.evaluate(field + ".hidden"), "the key field goes when the prompt ends")
     run.check(in_storage(page, "AC.BLK") == editor.core_file("AC.BLK"), "the name typed in the field saved AC.BLK")
+    # Escape from a keyboard attached to the device cancels the prompt.
+    editor.tap(SAVE_FILE)
+    page.wait_for("document.activeElement === document.getElementById('keys')", what="the key field again")
+    editor.insert_text("zz")
+    editor.type(["Escape"])
+    editor.move(RESTING)
+    editor.screen_is_expected("Escape in the key field cancels the prompt")
+    run.check(page.evaluate(field + ".hidden"), "the key field goes when Escape ends the prompt")
+    run.check(in_storage(page, "ZZ.BLK") is None, "Escape in the key field stores nothing")
 
 
 def test_editing(run):
