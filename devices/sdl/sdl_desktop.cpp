@@ -44,10 +44,11 @@ void push_command_key(const SDL_KeyboardEvent& e) {
     SDL_Keycode sym = e.keysym.sym;
     SDL_Scancode place = e.keysym.scancode;
     int16_t code;
-    if (sym >= SDLK_a && sym <= SDLK_z) code = int16_t('a' + (sym - SDLK_a));
     // The letter commands follow the layout (Ctrl+Z on AZERTY is the key
     // labelled Z); a layout without Latin letters would have none, so there
     // a letter key is taken by its place on the keyboard.
+    if (sym >= SDLK_a && sym <= SDLK_z)
+        code = int16_t('a' + (sym - SDLK_a));
     else if (non_latin_character(sym) && place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z)
         code = int16_t('a' + (place - SDL_SCANCODE_A));
     else if (sym >= SDLK_0 && sym <= SDLK_9)
