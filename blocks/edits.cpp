@@ -112,6 +112,7 @@ void format_block_text(const Block& block, char text[BlockTextLength + 1]) {
 static int digit_value(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
     if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
     return -1;
 }
 

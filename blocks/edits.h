@@ -45,8 +45,8 @@ constexpr size_t BlockTextLength = BlockSide * (BlockSide + 1);
 // outside 0..15 is written as "f", the colour the screen draws it in.
 void format_block_text(const Block& block, char text[BlockTextLength + 1]);
 
-// Reads clipboard text of that form into `block`: each line may end in "\n"
-// or "\r\n", and the last one may have no line end. Anything else (another
-// number of lines or digits, upper-case or other characters, blank lines)
-// is refused: false, and `block` is left as it was.
+// Reads clipboard text of that form into `block`: the digits a-f in either
+// case, each line may end in "\n" or "\r\n", and the last one may have no
+// line end. Anything else (another number of lines or digits, other
+// characters, blank lines) is refused: false, and `block` is left as it was.
 bool parse_block_text(const char* text, size_t length, Block& block);

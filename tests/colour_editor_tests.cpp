@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "blocks/history.h"
 #include "devices/input.h"
+#include "devices/key_codes.h"
 #include "screen/layout.h"
 #include "ui/colour_editor.h"
 #include "ui/event_poll.h"
@@ -111,6 +113,58 @@ TEST_F(StartedEditor, EditingTheBarColoursChangesTheBarsThemselves) {
         char shown[8];
         std::snprintf(shown, sizeof shown, "%2d", c.level);
         EXPECT_EQ(text_at(20 + c.component, 25, 2), shown) << "colour " << c.colour;
+    }
+}
+
+// Escape at a level prompt: the level as it was, no step, the PromptArea
+// clear and everything else on the screen as before the click.
+TEST_F(StartedEditor, EscapeCancelsALevelPrompt) {
+    struct Case {
+        const char* what;
+        int box_y;
+        std::vector<int16_t> keys;
+    };
+    const Case cases[] = {
+        {"red, Escape at once", 309, {EscapeKey}},
+        {"green, a level typed", 325, {'1', '2', EscapeKey}},
+        {"blue, Up then Escape", 341, {'3', ExtendedKey, ScanUp, EscapeKey}},
+    };
+    for (const Case& c : cases) {
+        reset_program();
+        init_screen();
+        poll(6 * 40 + 20, 400, true); // colour 6: 45, 25, 0
+        poll(200, 200, false);
+        script_keys("7\r");
+        poll(48, 309, true); // red of colour 6 -> 7, one step and a level entry of "7"
+        poll(200, 200, false);
+        uint8_t before[ScreenHeight][ScreenWidth];
+        std::memcpy(before, surface.pixels, sizeof before);
+        const Palette palette_before = palette;
+        int steps = history_usage().undo_steps;
+
+        for (int16_t key : c.keys) script_key(key);
+        EXPECT_EQ(poll(48, c.box_y, true), 1) << c.what;
+        EXPECT_EQ(script_keys_left(), 0u) << c.what;
+        poll(200, 200, false);
+
+        EXPECT_EQ(std::memcmp(&palette, &palette_before, sizeof palette), 0) << c.what;
+        EXPECT_EQ(surface.levels[6][0], 7) << c.what;
+        EXPECT_EQ(surface.levels[6][1], 25) << c.what;
+        EXPECT_EQ(surface.levels[6][2], 0) << c.what;
+        EXPECT_STREQ(editor.level_entry, "7") << c.what;
+        EXPECT_EQ(history_usage().undo_steps, steps) << c.what << ": no step";
+        EXPECT_TRUE(area_is(PromptArea.x1, PromptArea.y1, PromptArea.x2, PromptArea.y2, 0)) << c.what;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                bool prompt = x >= PromptArea.x1 && x <= PromptArea.x2 && y >= PromptArea.y1 && y <= PromptArea.y2;
+                bool readout = y < 16 && x >= 8 * 55 && x < 8 * 73;
+                if (!prompt && !readout && surface.pixels[y][x] != before[y][x]) {
+                    ADD_FAILURE() << c.what << ": pixel (" << x << ", " << y << ") changed";
+                    return;
+                }
+            }
+        EXPECT_TRUE(pointer_visible()) << c.what;
+        EXPECT_EQ(editor.pointer_shown, 1) << c.what;
     }
 }
 

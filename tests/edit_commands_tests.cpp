@@ -4,12 +4,15 @@
 // a fresh drawing of the same state; the tiled preview and the help screen.
 #include "tests/fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "blocks/history.h"
+#include "devices/colour_levels.h"
 #include "devices/input.h"
 #include "devices/key_codes.h"
 #include "screen/layout.h"
@@ -526,9 +529,48 @@ TEST(EditTools, HelpScreenShowsTheInputsUntilAKeyPress) {
     EXPECT_EQ(text_at(4, 3, 5), "Mouse");
     EXPECT_EQ(text_at(10, 5, 20), "Right on a grid cell");
     EXPECT_EQ(text_at(24, 5, 7), "T, held");
-    EXPECT_EQ(ink_at(24, 30), BrightBlue);
+    EXPECT_EQ(ink_at(24, 30), Grey);
     EXPECT_EQ(text_at(28, 3, 34), "Press any key or click to go back.");
     EXPECT_TRUE(area_is(0, 0, ScreenWidth - 1, 15, 0)) << "the readout does not show over the help";
+}
+
+// The relative luminance of a display palette entry as the window shows it
+// (its 6-bit levels as 8-bit sRGB values).
+double luminance(int index) {
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int k = 0; k < 3; ++k) {
+        double v = eight_bit_value(surface.levels[index][k]) / 255.0;
+        double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        sum += weights[k] * linear;
+    }
+    return sum;
+}
+
+double contrast(int a, int b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(EditTools, EveryTextOfTheHelpScreenHasAContrastOfAtLeast4_5) {
+    start_with_fixture(0);
+    script_command_key(key_code(ScanF1));
+    script_pointer(RestX, RestY, false);
+    EXPECT_THROW(handle_event(), ScriptExhausted);
+    ASSERT_EQ(text_at(2, 3, 39), "Tamsel - what the mouse and the keys do");
+    // The pixels as drawn: the background is the colour of the most of them,
+    // every other colour is text.
+    long counts[PaletteSize] = {};
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x) ++counts[surface.pixels[y][x]];
+    int background = int(std::max_element(counts, counts + PaletteSize) - counts);
+    int text_colours = 0;
+    for (int colour = 0; colour < PaletteSize; ++colour) {
+        if (colour == background || counts[colour] == 0) continue;
+        ++text_colours;
+        EXPECT_GE(contrast(colour, background), 4.5) << "colour " << colour << " against colour " << background;
+    }
+    EXPECT_GE(text_colours, 4) << "title, headings, inputs, descriptions, footer";
 }
 
 TEST(EditTools, CloseRequestDuringTheHelpAsksTheQuitQuestion) {

@@ -94,6 +94,12 @@ const std::string PastedRow2 = "00000a000000000000000000000000";
 const std::string PastedRow29 = "00000000000000000000000000000f";
 const Block Pasted = block_of(0, {{5, 2, 10}, {29, 29, 15}});
 
+const Block EveryDigit = block_of(0, {{1, 0, 1},   {2, 0, 2},   {3, 0, 3},   {4, 0, 4},   {5, 0, 5},   {6, 0, 6},
+                                      {7, 0, 7},   {8, 0, 8},   {9, 0, 9},   {10, 0, 10}, {11, 0, 11}, {12, 0, 12},
+                                      {13, 0, 13}, {14, 0, 14}, {15, 0, 15}, {17, 0, 1},  {18, 0, 2},  {19, 0, 3},
+                                      {20, 0, 4},  {21, 0, 5},  {22, 0, 6},  {23, 0, 7},  {24, 0, 8},  {25, 0, 9},
+                                      {26, 0, 10}, {27, 0, 11}, {28, 0, 12}, {29, 0, 13}});
+
 std::function<bool(Block&)> paste(const std::string& text) {
     return [text](Block& block) { return parse_block_text(text.data(), text.size(), block); };
 }
@@ -158,11 +164,9 @@ TEST(Edits, EachEditGivesItsCells) {
          true, Pasted},
         {"paste text with \\r\\n and no last line end",
          paste(block_text({{2, PastedRow2}, {29, PastedRow29}}, "\r\n", false)), true, Pasted},
-        {"paste every digit", paste(block_text({{0, "0123456789abcdef0123456789abcd"}})), true,
-         block_of(0, {{1, 0, 1},   {2, 0, 2},  {3, 0, 3},   {4, 0, 4},   {5, 0, 5},   {6, 0, 6},   {7, 0, 7},
-                      {8, 0, 8},   {9, 0, 9},  {10, 0, 10}, {11, 0, 11}, {12, 0, 12}, {13, 0, 13}, {14, 0, 14},
-                      {15, 0, 15}, {17, 0, 1}, {18, 0, 2},  {19, 0, 3},  {20, 0, 4},  {21, 0, 5},  {22, 0, 6},
-                      {23, 0, 7},  {24, 0, 8}, {25, 0, 9},  {26, 0, 10}, {27, 0, 11}, {28, 0, 12}, {29, 0, 13}})},
+        {"paste every digit", paste(block_text({{0, "0123456789abcdef0123456789abcd"}})), true, EveryDigit},
+        {"paste upper-case digits: the same block", paste(block_text({{0, "0123456789ABCDEF0123456789AbCd"}})), true,
+         EveryDigit},
     };
     for (const auto& c : cases) {
         Block block = fixture();
@@ -178,8 +182,8 @@ TEST(Edits, TextThatIsNotABlockChangesNothing) {
     const std::string long_line = std::string(31, '0') + good.substr(30);
     std::string short_line = good;
     short_line.erase(0, 1);
-    std::string upper_case = good;
-    upper_case[0] = 'A';
+    std::string upper_letter = good;
+    upper_letter[0] = 'G';
     std::string other_letter = good;
     other_letter[31] = 'g';
     std::string blank = good;
@@ -192,7 +196,7 @@ TEST(Edits, TextThatIsNotABlockChangesNothing) {
         {"31 lines", good + std::string(30, '0') + "\n"},
         {"a line of 31 digits", long_line},
         {"a line of 29 digits", short_line},
-        {"an upper-case digit", upper_case},
+        {"an upper-case letter beyond F", upper_letter},
         {"a letter beyond f", other_letter},
         {"a blank", blank},
         {"a line ending in \\r alone", lone_return},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "devices/input.h"
+#include "devices/key_codes.h"
 #include "ui/entry_field.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 struct FieldCase {
     const char* what;
     int16_t max_len;
-    std::vector<int16_t> keys; // ends with Enter (13)
-    const char* text;          // the buffer on return
+    std::vector<int16_t> keys; // ends with Enter (13) or Escape (27)
+    const char* text;          // the buffer on return; nullptr: cancelled, the buffer as it was
     const char* field;         // the field row from the field's first cell, max_len + 1 cells
     const char* caret_row;     // the caret row from one cell left of the field, max_len + 3 cells
 };
@@ -29,13 +30,25 @@ TEST_F(EntryField, KeySequences) {
         {"Backspace takes back the second", 2, {'4', '5', 8, 13}, "4", "4  ", "  ^  "},
         {"Backspace then another key", 2, {'4', '5', 8, '7', 13}, "47", "47 ", "   ^ "},
         {"blank accepted", 8, {' ', 'Q', 13}, " Q", " Q       ", "   ^       "},
-        {"punctuation, Tab, Escape, high codes ignored",
+        {"punctuation, Tab, high codes ignored", 2, {'.', '-', 9, 128, 200, 255, '+', 13}, "", "   ", " ^   "},
+        // A scan code taken as a character would type Up (72) as "H", Left
+        // (75) as "K", Delete (83) as "S", F1 (59) as ";".
+        {"keys without a character: Up, F1", 2, {0, ScanUp, 0, ScanF1, 13}, "", "   ", " ^   "},
+        {"Left, Left, Delete between letters",
+         8,
+         {'T', 'R', 'E', 'E', 0, ScanLeft, 0, ScanLeft, 0, ScanDelete, 'S', 13},
+         "TREES",
+         "TREES    ",
+         "      ^    "},
+        {"every scan code ignored, Enter's and Escape's codes included",
          2,
-         {'.', '-', 9, 27, 128, 200, 255, '+', 13},
-         "",
-         "   ",
-         " ^   "},
-        {"key without a character: 0 then scan code 72 ('H')", 2, {0, 72, 0, 59, 13}, "H", "H  ", "  ^  "},
+         {0, BackspaceKey, 0, EnterKey, 0, EscapeKey, 0, '7', 0, 200, '5', 13},
+         "5",
+         "5  ",
+         "  ^  "},
+        {"Escape first", 2, {27}, nullptr, "   ", " ^   "},
+        {"Escape after typing", 8, {'n', 'e', 'w', 27}, nullptr, "NEW      ", "    ^      "},
+        {"Escape after Backspace and a key without a character", 2, {'4', 8, 0, ScanUp, 27}, nullptr, "   ", " ^   "},
         {"full name field",
          8,
          {'t', 'e', 's', 't', '1', '2', '3', '4', '5', 13},
@@ -57,8 +70,14 @@ TEST_F(EntryField, KeySequences) {
         char buffer[9];
         std::memset(buffer, 'x', sizeof buffer);
         char* result = read_field(row, column, c.max_len, buffer);
-        EXPECT_EQ(result, buffer) << c.what;
-        EXPECT_STREQ(buffer, c.text) << c.what;
+        if (c.text) {
+            EXPECT_EQ(result, buffer) << c.what;
+            EXPECT_STREQ(buffer, c.text) << c.what;
+        } else {
+            EXPECT_EQ(result, nullptr) << c.what;
+            EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'x'))
+                << c.what << ": a cancelled field leaves the buffer alone";
+        }
         EXPECT_EQ(text_at(row, column, c.max_len + 1), c.field) << c.what;
         EXPECT_EQ(text_at(row + 1, column - 1, c.max_len + 3), c.caret_row) << c.what;
         EXPECT_EQ(script_keys_left(), 0u) << c.what;

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "blocks/history.h"
 #include "devices/input.h"
+#include "devices/key_codes.h"
 #include "files/block_file.h"
 #include "files/file_save.h"
 #include "screen/layout.h"
 #include "ui/event_poll.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -187,6 +190,70 @@ TEST_F(FileCommands, NewFileClearsBlocksKeepsPaletteAndShowsTheCurrentBlock) {
     EXPECT_EQ(block_cell(4, 3, 3), 6);
 }
 
+// Escape at a file prompt: as if the command had not been chosen, whatever
+// was typed before it.
+TEST_F(FileCommands, EscapeCancelsAFilePrompt) {
+    struct Case {
+        const char* what;
+        int y;
+        std::vector<int16_t> keys;
+    };
+    const Case cases[] = {
+        {"SAVE, Escape at once", SaveY, {EscapeKey}},
+        {"SAVE, a name typed", SaveY, {'n', 'e', 'w', EscapeKey}},
+        {"SAVE, a name and a key without a character", SaveY, {'a', ExtendedKey, ScanLeft, BackspaceKey, EscapeKey}},
+        {"LOAD, Escape at once", LoadY, {EscapeKey}},
+        {"LOAD, the name of a file typed", LoadY, {'o', 't', 'h', 'e', 'r', EscapeKey}},
+    };
+    std::vector<uint8_t> other(BlockFileSize, 3);
+    for (const Case& c : cases) {
+        reset_program();
+        init_screen();
+        std::filesystem::remove("WORK.BLK");
+        write_bytes("OTHER.BLK", other);
+        press(SaveY, "work\r");
+        poll(500, 300, false);
+        press(LoadY, "gone\r"); // a message in the PromptArea, which the prompt takes away
+        poll(500, 300, false);
+        std::vector<uint8_t> saved = read_bytes("WORK.BLK");
+        paint(2, 5, 4, 4); // unsaved work
+        BlockBank bank = block_bank;
+        int steps = history_usage().undo_steps;
+        char name_entry[sizeof editor.name_entry], file_name[sizeof editor.file_name];
+        std::memcpy(name_entry, editor.name_entry, sizeof name_entry);
+        std::memcpy(file_name, editor.file_name, sizeof file_name);
+
+        for (int16_t key : c.keys) script_key(key);
+        EXPECT_EQ(poll(MenuX, c.y, true), 1) << c.what;
+        EXPECT_EQ(script_keys_left(), 0u) << c.what;
+        poll(500, 300, false);
+
+        EXPECT_TRUE(area_is(PromptArea.x1, PromptArea.y1, PromptArea.x2, PromptArea.y2, 0)) << c.what;
+        EXPECT_EQ(std::memcmp(name_entry, editor.name_entry, sizeof name_entry), 0) << c.what;
+        EXPECT_EQ(std::memcmp(file_name, editor.file_name, sizeof file_name), 0) << c.what;
+        EXPECT_EQ(text_at(5, 63, 14), "[WORK.BLK    ]") << c.what;
+        EXPECT_EQ(std::memcmp(&bank, &block_bank, sizeof bank), 0) << c.what;
+        EXPECT_EQ(history_usage().undo_steps, steps) << c.what << ": no step";
+        EXPECT_TRUE(work_unsaved()) << c.what;
+        EXPECT_EQ(read_bytes("WORK.BLK"), saved) << c.what;
+        EXPECT_EQ(read_bytes("OTHER.BLK"), other) << c.what;
+        EXPECT_EQ(folder_entries(), (std::vector<std::string>{"OTHER.BLK", "WORK.BLK"})) << c.what;
+        EXPECT_TRUE(pointer_visible()) << c.what;
+        EXPECT_EQ(editor.pointer_shown, 1) << c.what;
+    }
+}
+
+TEST_F(FileCommands, LeftLeftDeleteInANameTypeNothing) {
+    script_keys("tre");
+    for (int16_t scan : {ScanLeft, ScanLeft, ScanDelete}) {
+        script_key(ExtendedKey);
+        script_key(scan);
+    }
+    EXPECT_EQ(press(SaveY, "es\r"), 1);
+    EXPECT_STREQ(editor.file_name, "TREES.BLK");
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"TREES.BLK"});
+}
+
 TEST_F(FileCommands, SavingTwiceReplacesTheFirstFile) {
     press(SaveY, "twice\r");
     paint(0, 1, 0, 0);
@@ -208,7 +275,7 @@ TEST_F(FileCommands, QuitAnswers) {
     struct Case {
         int16_t key;
         int16_t result;
-    } cases[] = {{'y', 0}, {'Y', 0}, {'n', 1}, {'N', 1}, {13, 1}, {'q', 1}, {0, 1}};
+    } cases[] = {{'y', 0}, {'Y', 0}, {'n', 1}, {'N', 1}, {13, 1}, {'q', 1}, {0, 1}, {EscapeKey, 1}};
     for (const Case& c : cases) {
         reset_program();
         init_screen();

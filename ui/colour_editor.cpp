@@ -33,10 +33,16 @@ void edit_colour_level(Component component) {
     out_text(row.prompt);
     set_text_position(LevelBracketsAt.row, LevelBracketsAt.column);
     out_text(LevelBrackets);
-    read_field(LevelFieldAt.row, LevelFieldAt.column, LevelFieldLength, editor.level_entry);
+    bool entered = read_field(LevelFieldAt.row, LevelFieldAt.column, LevelFieldLength, editor.level_entry);
 
     set_colour(Black);
     fill_rect(PromptArea);
+    if (!entered) {
+        // Escape: the level stays, and the step begun above keeps nothing.
+        end_change(StepKind::Level);
+        mouse_show();
+        return;
+    }
 
     PaletteEntry& entry = palette.entries[editor.current_colour];
     int16_t level = level_from_entry(editor.level_entry);

@@ -8,7 +8,10 @@
 static bool accepted(int16_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' '; }
 
 char* read_field(int16_t row, int16_t column, int16_t max_len, char* buffer) {
-    buffer[0] = 0;
+    if (max_len > LongestField) max_len = LongestField;
+    // Typed into a copy of its own, so that a cancelled prompt leaves the
+    // caller's buffer (a name or level of before) untouched.
+    char typed[LongestField + 1] = {};
     set_text_colour(EntryFieldColour);
     for (int16_t i = 0; i < max_len; ++i) {
         set_text_position(int16_t(row + 1), int16_t(column + i));
@@ -22,22 +25,25 @@ char* read_field(int16_t row, int16_t column, int16_t max_len, char* buffer) {
         out_text(" ^ ");
 
         int16_t key = to_upper(read_key());
+        if (key == ExtendedKey) {
+            // The scan code that follows belongs to the same key: taken as
+            // a code of its own it would type a letter (Up is 72, "H").
+            read_key();
+            continue;
+        }
+        if (key == EscapeKey) return nullptr;
         if (key == BackspaceKey) {
-            buffer[length] = ' ';
             if (length > 0) --length;
             set_text_position(row, int16_t(column + length));
             if (length < max_len) print_text(" ");
-        } else if (accepted(key)) {
-            // At full length the key lands only where the terminator goes,
-            // and the terminator written at Enter replaces it.
-            buffer[length] = char(key);
+        } else if (accepted(key) && length < max_len) {
+            typed[length] = char(key);
             set_text_position(row, int16_t(column + length));
-            if (length < max_len) {
-                print_text("%c", key);
-                ++length;
-            }
+            print_text("%c", key);
+            ++length;
         }
         if (key == EnterKey) {
+            for (int16_t i = 0; i < length; ++i) buffer[i] = typed[i];
             buffer[length] = 0;
             return buffer;
         }

@@ -25,14 +25,20 @@ static void clear_prompt(const PixelRect& area) {
 
 // Clears the PromptArea, shows the prompt and reads a name into name_entry;
 // file_name becomes the name (NONAME when nothing was typed) with ".BLK".
-static void ask_file_name(const char* prompt) {
+// False when Escape cancelled the prompt: the PromptArea is cleared again,
+// and name_entry and file_name are as they were.
+static bool ask_file_name(const char* prompt) {
     clear_prompt(PromptArea);
     set_text_colour(FilePromptColour);
     set_text_position(FilePromptAt.row, FilePromptAt.column);
     out_text(prompt);
-    read_field(NameFieldAt.row, NameFieldAt.column, LongestNameStem, editor.name_entry);
+    if (!read_field(NameFieldAt.row, NameFieldAt.column, LongestNameStem, editor.name_entry)) {
+        clear_prompt(PromptArea);
+        return false;
+    }
     const char* name = editor.name_entry[0] ? editor.name_entry : DefaultName;
     std::snprintf(editor.file_name, sizeof editor.file_name, "%s%s", name, BlockFileExtension);
+    return true;
 }
 
 static void show_not_available() {
@@ -58,7 +64,10 @@ void new_file() {
 
 void save_file() {
     hide_pointer();
-    ask_file_name(SavePrompt);
+    if (!ask_file_name(SavePrompt)) {
+        show_pointer();
+        return;
+    }
     if (save_block_file(editor.file_name)) {
         store_saved();
         show_file_name();
@@ -93,8 +102,10 @@ static void load_and_show(const char* open_name) {
 void load_file() {
     hide_pointer();
     begin_change();
-    ask_file_name(LoadPrompt);
-    load_and_show(editor.file_name);
+    if (ask_file_name(LoadPrompt))
+        load_and_show(editor.file_name);
+    else
+        end_change(StepKind::LoadFile); // nothing changed: no step is kept
     show_pointer();
 }
 

@@ -36,11 +36,21 @@ static int16_t character_key_scan_code(SDL_Keycode sym) {
     }
 }
 
+// A layout's key that types a character outside ASCII (a Cyrillic or Greek
+// letter): SDL gives its Unicode code point as the keycode.
+static bool non_latin_character(SDL_Keycode sym) { return sym >= 0x80 && !(sym & SDLK_SCANCODE_MASK); }
+
 void push_command_key(const SDL_KeyboardEvent& e) {
     SDL_Keycode sym = e.keysym.sym;
+    SDL_Scancode place = e.keysym.scancode;
     int16_t code;
+    // The letter commands follow the layout (Ctrl+Z on AZERTY is the key
+    // labelled Z); a layout without Latin letters would have none, so there
+    // a letter key is taken by its place on the keyboard.
     if (sym >= SDLK_a && sym <= SDLK_z)
         code = int16_t('a' + (sym - SDLK_a));
+    else if (non_latin_character(sym) && place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z)
+        code = int16_t('a' + (place - SDL_SCANCODE_A));
     else if (sym >= SDLK_0 && sym <= SDLK_9)
         code = int16_t('0' + (sym - SDLK_0));
     else if (int16_t scan = pc_scan_code(sym, e.keysym.mod); scan != 0)

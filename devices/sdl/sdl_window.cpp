@@ -146,6 +146,9 @@ bool platform_open_display() {
         SDL_Quit();
         return false;
     }
+    // Smaller, the picture at scale 1 would be cut off: the grid's far
+    // columns, the level boxes and swatches out of reach.
+    SDL_SetWindowMinimumSize(sdl.window, ScreenWidth, ScreenHeight);
     timing_stage(TimingStage::WindowCreated);
     if (!fetch_window_surface() && !start_renderer()) {
         refuse_display("could not draw into the window", SDL_GetError());

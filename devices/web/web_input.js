@@ -226,11 +226,12 @@ Module.input = (() => {
   // and what is typed into it reaches the prompt as the same keys.
   // Characters come as input (the on-screen keyboards send no usable key
   // events for them); Backspace and Enter as keys, or as input of their
-  // kind when the field is empty.
+  // kind when the field is empty; Escape (a keyboard attached to a tablet)
+  // as a key.
   const watchField = (field) => {
     field.addEventListener("keydown", (e) => {
       if (device.ended || !device.prompt || e.isComposing) return;
-      if (e.key === "Backspace" || e.key === "Enter") {
+      if (e.key === "Backspace" || e.key === "Enter" || e.key === "Escape") {
         e.preventDefault();
         queueKeys(keyCodes(e.key));
       }

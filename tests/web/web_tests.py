@@ -75,7 +75,10 @@ SPECIAL_KEYS = {
     "Enter": ("Enter", "Enter", "\r", 13, [13]),
     "Backspace": ("Backspace", "Backspace", None, 8, [8]),
     "Tab": ("Tab", "Tab", None, 9, [9]),
+    "Escape": ("Escape", "Escape", None, 27, [27]),
     "ArrowUp": ("ArrowUp", "ArrowUp", None, 38, [0, 72]),
+    "ArrowLeft": ("ArrowLeft", "ArrowLeft", None, 37, [0, 75]),
+    "Delete": ("Delete", "Delete", None, 46, [0, 83]),
 }
 
 
@@ -601,6 +604,15 @@ def test_on_screen_keys(run):
     editor.screen_is_expected("keys from the field reach the prompt, touch paints")
     run.check(page.evaluate(field + ".hidden"), "the key field goes when the prompt ends")
     run.check(in_storage(page, "AC.BLK") == editor.core_file("AC.BLK"), "the name typed in the field saved AC.BLK")
+    # Escape from a keyboard attached to the device cancels the prompt.
+    editor.tap(SAVE_FILE)
+    page.wait_for("document.activeElement === document.getElementById('keys')", what="the key field again")
+    editor.insert_text("zz")
+    editor.type(["Escape"])
+    editor.move(RESTING)
+    editor.screen_is_expected("Escape in the key field cancels the prompt")
+    run.check(page.evaluate(field + ".hidden"), "the key field goes when Escape ends the prompt")
+    run.check(in_storage(page, "ZZ.BLK") is None, "Escape in the key field stores nothing")
 
 
 def test_editing(run):
@@ -1041,23 +1053,30 @@ def test_copy_and_paste(run):
 def test_save_reload_load(run):
     page, editor = run.fresh()
     editor.click(cell(7, 7))
-    # The arrow key reaches the prompt as 0 and then its scan code 72 ("H").
-    editor.file_command(SAVE_FILE, ["a", "r", "t", "ArrowUp"])
+    # Keys without a character reach the prompt as 0 and then their scan
+    # code (Up 72, "H"), which the prompt ignores with the 0.
+    editor.file_command(SAVE_FILE, ["a", "r", "ArrowLeft", "t", "ArrowUp", "Delete"])
     editor.screen_is_expected("SAVE shows the name as the core does")
-    stored = in_storage(page, "ARTH.BLK")
-    run.check(stored == editor.core_file("ARTH.BLK"), "the saved file is in IndexedDB, the core's bytes",
+    stored = in_storage(page, "ART.BLK")
+    run.check(stored == editor.core_file("ART.BLK"), "the saved file is in IndexedDB, the core's bytes",
               "IndexedDB has %s" % (None if stored is None else "%d bytes" % len(stored)))
-    run.check("ARTH.BLK" in listed_files(page), "the page lists ARTH.BLK", str(listed_files(page)))
+    run.check(listed_files(page) == ["ART.BLK"], "the page lists ART.BLK alone", str(listed_files(page)))
+    # Escape cancels the prompt: no file, the screen as the core shows it.
+    editor.click(SAVE_FILE)
+    editor.type(["x", "y", "Escape"])
+    editor.move(RESTING)
+    editor.screen_is_expected("Escape at SAVE: the prompt gone, the FileField as before")
+    run.check(listed_files(page) == ["ART.BLK"], "Escape at SAVE stores nothing", str(listed_files(page)))
     asked = reload(page, editor)
     run.check(not asked, "with the work saved, a reload asks nothing")
     editor.screen_is_expected("after the reload the start-up screen again")
-    editor.file_command(LOAD_FILE, "arth")
+    editor.file_command(LOAD_FILE, "art")
     editor.screen_is_expected("LOAD after the reload brings the work back")
     # Saving over the file: the new bytes reach IndexedDB too.
     editor.click(cell(20, 25))
-    editor.file_command(SAVE_FILE, "arth")
+    editor.file_command(SAVE_FILE, "art")
     editor.screen_is_expected("SAVE over the file shows its name as the core does")
-    run.check(in_storage(page, "ARTH.BLK") == editor.core_file("ARTH.BLK"),
+    run.check(in_storage(page, "ART.BLK") == editor.core_file("ART.BLK"),
               "the file saved over is in IndexedDB, the core's bytes")
 
 

@@ -605,6 +605,124 @@ def test_arrow_key_at_quit(s):
     s.check(left == ["AB.BLK"], f"block files in the folder: {' '.join(left)}, expected AB.BLK alone")
 
 
+def test_keys_without_a_character_in_prompts(s):
+    """Cursor and function keys in a prompt type nothing: taken as a letter,
+    the scan code after their 0 made Left, Left, Delete in a name "KKS" and
+    Up in a level field "H"."""
+    s.start_editor()
+    s.pick_colour(12)
+    s.paint_cell(6, 6)
+    s.open_prompt(lambda: s.click(*SAVE_FILE))
+    s.type_text("tre")
+    s.xdotool("key", "--delay", 40, "Left", "Left", "Delete", "Home", "Up", "F1", what="xdotool could not type the keys")
+    s.type_text("es")
+    s.press_key("Return")
+    s.expect("prompt cleared after saving", [f"prompt area|{PROMPT_AREA}={BLACK}"])
+    left = sorted(name for name in os.listdir(s.folder) if name.endswith(".BLK"))
+    s.check(left == ["TREES.BLK"], f"block files in the folder: {' '.join(left)}, expected TREES.BLK alone")
+    s.expect_block_file("TREES.BLK", ["0,6,6=12"])
+
+    s.pick_colour(1)
+    s.open_prompt(lambda: s.click(*RED_LEVEL))
+    s.type_text("6")
+    s.press_key("Up")
+    s.type_text("3")
+    s.press_key("Return")
+    s.expect("colour 1 with red level 63 (6, Up, 3)", ["ColourSample|122,303-140,348=255,0,182"])
+
+
+def test_escape_at_prompts(s):
+    """Escape at a file or level prompt is as if the command had not been
+    chosen: the same picture as before the click (the PromptArea, the
+    FileField, the levels), the same title, no file written or read. At the
+    Quit question it is N."""
+    s.start_editor()
+    s.pick_colour(12)
+    s.paint_cell(6, 6)
+    s.save_and_check("one", ["0,6,6=12"])
+    s.paint_cell(7, 7)
+    block_file.write(s.path("TWO.BLK"), ["0,0,0=9", "pal:12=10,20,30"])
+    title = s.xdotool("getwindowname", s.win).strip()
+    s.check(title == "*Tamsel - ONE.BLK", f"title {title!r} before the prompts, expected '*Tamsel - ONE.BLK'")
+    for what, place, typed in [("SAVE FILE", SAVE_FILE, "two"), ("LOAD FILE", LOAD_FILE, "two"),
+                               ("the red level", RED_LEVEL, "5"), ("QUIT", QUIT, "")]:
+        s.move_to(600, 460)  # off the grid, where no readout follows it
+        s.expect(f"cell (7,7) painted, before {what}", [f"cell (7,7)|{cell(7, 7)}={RED}"])
+        before = s.last_shot()
+        s.open_prompt(lambda: s.click(*place))
+        if typed:
+            s.type_text(typed)
+        s.press_key("Escape")
+        s.expect_same_picture(f"Escape at {what}: the picture as before", before)
+        if not s.running():
+            s.fail(f"the program ended after Escape at {what}")
+        title = s.xdotool("getwindowname", s.win).strip()
+        s.check(title == "*Tamsel - ONE.BLK", f"title {title!r} after Escape at {what}")
+    left = sorted(name for name in os.listdir(s.folder) if name.endswith(".BLK"))
+    s.check(left == ["ONE.BLK", "TWO.BLK"], f"block files in the folder: {' '.join(left)}")
+    s.expect_block_file("ONE.BLK", ["0,6,6=12"])
+    s.save_and_check("three", ["0,6,6=12", "0,7,7=12"])
+
+
+# Each layout and the keys as xdotool names them there: the key labelled H,
+# Ctrl with the key labelled Z, and Ctrl with the key labelled Y; then
+# Ctrl with a key at the place of a QWERTY Z that is some other Latin letter
+# in the layout (so a command that followed the place would take it), or None.
+LAYOUT_CASES = [
+    ("ru", "Cyrillic_er", "ctrl+Cyrillic_ya", "ctrl+Cyrillic_en", None),
+    ("fr", "h", "ctrl+z", "ctrl+y", "ctrl+w"),
+    ("de", "h", "ctrl+z", "ctrl+y", None),
+]
+
+
+def test_keyboard_layouts(s):
+    """The letter commands follow the layout (Ctrl+Z on AZERTY or QWERTZ is
+    the key labelled Z); on a layout without Latin letters (Russian) they
+    are the keys at the letters' places."""
+    if shutil.which("setxkbmap") is None:
+        s.fail("setxkbmap is missing (package x11-xkb-utils)")
+    base = s.folder
+    try:
+        for layout, h, undo, redo, other in LAYOUT_CASES:
+            # A folder each: an editor ended with unsaved work leaves its
+            # copy to be offered to the next one started in its folder.
+            s.folder = os.path.join(base, layout)
+            os.makedirs(s.folder)
+            s.run_tool(["setxkbmap", layout], 5, f"setxkbmap {layout} failed")
+            s.start_editor()
+            s.pick_colour(12)
+            s.paint_cell(0, 0)
+            s.expect(f"{layout}: cell (0,0) painted", [f"cell (0,0)|{cell(0, 0)}={RED}"])
+            s.press_key(h)
+            flipped = [f"cell (29,0)|{cell(29, 0)}={RED}", f"cell (0,0)|{cell(0, 0)}={BLACK}"]
+            s.expect(f"{layout}: {h} flips the block", flipped)
+            s.press_key(undo)
+            s.expect(f"{layout}: {undo} undoes the flip",
+                     [f"cell (0,0)|{cell(0, 0)}={RED}", f"cell (29,0)|{cell(29, 0)}={BLACK}"])
+            if other:
+                # Undoing the paint too, it would leave nothing for the redo
+                # below but the paint.
+                s.press_key(other)
+            s.press_key(redo)
+            s.expect(f"{layout}: {other + ' does nothing, ' if other else ''}{redo} redoes the flip", flipped)
+            s.stop()
+    finally:
+        s.folder = base
+        subprocess.run(["setxkbmap", "us"], capture_output=True, timeout=5)
+
+
+def test_minimum_size(s):
+    """The window asks the desktop for at least 640 x 480, the screen at
+    scale 1, so that no part of the screen is out of reach. (The test server
+    has no window manager that would hold a resize to it.)"""
+    s.start_editor()
+    hints = s.run_tool(["xprop", "-id", s.win, "WM_NORMAL_HINTS"], 5, "xprop failed")
+    found = re.search(r"minimum size: (\d+) by (\d+)", hints)
+    s.check(found is not None and (int(found[1]), int(found[2])) == (640, 480),
+            f"the window's minimum size: {found[0] if found else 'none'}, expected 640 by 480",
+            hints.splitlines())
+
+
 def test_ctrl_c(s):
     """Ctrl+C in the launching terminal is SIGINT to the program: it ends at
     once, even while a prompt waits, and writes nothing."""
@@ -872,7 +990,9 @@ ALL_TESTS = [
     test_no_display, test_refusal_in_a_message_box, test_refusal_on_stderr_only,
     test_start_up, test_paint, test_colour_level, test_save, test_load, test_load_at_start,
     test_quit, test_close_request, test_idle_cpu, test_resize_while_painting, test_pointer_leaves_with_button_held,
-    test_close_during_prompt, test_keys_hammered_during_save, test_arrow_key_at_quit, test_ctrl_c,
+    test_close_during_prompt, test_keys_hammered_during_save, test_arrow_key_at_quit,
+    test_keys_without_a_character_in_prompts, test_escape_at_prompts, test_keyboard_layouts, test_minimum_size,
+    test_ctrl_c,
     test_farewell_on_a_terminal, test_farewell_to_a_closed_pipe, test_border_click, test_drag_out_and_back,
     test_double_close, test_motion_flood,
 ]

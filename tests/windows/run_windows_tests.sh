@@ -421,8 +421,13 @@ stage_no_console() {
 #   resize_while_painting after the iconify request (no window manager)
 #                         the prompt of the save at its end never shows
 #                         under Wine
+#   keyboard_layouts      switches the X server's layout (setxkbmap): a test
+#                         of SDL's X11 keyboard, not of the Windows one
+#   minimum_size          Windows holds a window's minimum size itself
+#                         (WM_GETMINMAXINFO); Wine passes no size hint on to X
 window_subset=(start_up paint colour_level save load load_at_start quit close_request idle_cpu
     pointer_leaves_with_button_held close_during_prompt keys_hammered_during_save arrow_key_at_quit
+    keys_without_a_character_in_prompts escape_at_prompts
     border_click drag_out_and_back double_close farewell_to_a_closed_pipe motion_flood)
 
 stage_window() {
