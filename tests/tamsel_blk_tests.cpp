@@ -746,6 +746,16 @@ TEST_F(TamselBlk, EveryCaseOfAUsersFirstWeekHasItsAnswer) {
          2,
          "tamsel-blk: huge.png: is larger than the 32,768-pixel limit",
          ""},
+        // A file whose read fails (the program's own memory from address 0:
+        // EIO, as from a failing disk), said with the system's reason.
+        {{"import", "/proc/self/mem", "-o", "M.BLK"},
+         "",
+         "",
+         {},
+         2,
+         "tamsel-blk: /proc/self/mem: Input/output error\n",
+         ""},
+        {{"info", "/proc/self/mem"}, "", "", {}, 2, "tamsel-blk: /proc/self/mem: Input/output error\n", ""},
         // A full disk.
         {{"info", "A.BLK"},
          "",
