@@ -113,6 +113,9 @@ bool work_unsaved() {
 }
 
 void update_window_title() {
+    // Said where the editor's other notices go, so that the screen stays
+    // as it is.
+    if (const char* notice = take_history_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
     char title[sizeof state.title];
     const char* name = file_field_name();
     std::snprintf(title, sizeof title, "%s%s%s%s", work_unsaved() ? "*" : "", TitleStem, name[0] ? " - " : "", name);

@@ -39,6 +39,9 @@ bool work_unsaved();
 
 // "Tamsel", "Tamsel - NAME.BLK" with the FileField's name, "*" in front
 // while there are unsaved changes; given to the window when it changed.
+// Called after every poll, it also says once on standard error that undo
+// is off when the history's memory could not be had ("tamsel: undo is off:
+// there is no memory for its history").
 void update_window_title();
 
 // At start-up: no stroke under way, the title given again.
