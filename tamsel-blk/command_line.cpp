@@ -144,7 +144,12 @@ int run_command_line(int argc, char** argv) {
         report_out_of_memory();
         return ExitFailed;
     } catch (const std::exception& e) {
-        report("", std::string("cannot go on: ") + e.what());
+        // Saying it allocates, and memory may be what ran out meanwhile.
+        try {
+            report("", std::string("cannot go on: ") + e.what());
+        } catch (const std::bad_alloc&) {
+            report_out_of_memory();
+        }
         return ExitFailed;
     }
 }
