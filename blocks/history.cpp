@@ -43,9 +43,11 @@ constexpr size_t NameBytes = sizeof EditorState::name_entry + sizeof EditorState
 constexpr int WholeBlockFrom = int(sizeof(Block) / CellPairBytes);
 
 struct History {
-    void* memory = nullptr;  // the one allocation: the table, then the data ring
-    size_t memory_bytes = 0; // its size
-    bool out_of_memory = false;
+    void* (*allocate)(size_t) = std::malloc; // how the memory is asked for (tests fail it)
+    void* memory = nullptr;                  // the one allocation: the table, then the data ring
+    size_t memory_bytes = 0;                 // its size
+    bool out_of_memory = false;              // none could be had: undo is off for the run
+    bool notice_taken = false;               // that undo is off was handed to be said
     StepRecord* table = nullptr;
     uint8_t* data = nullptr;
     size_t data_capacity = 0;
@@ -73,7 +75,7 @@ bool allocate() {
     // A small heap (a page without memory growth) gets what it can give.
     constexpr size_t Smallest = sizeof(StepRecord) * StepTableSize + (size_t(1) << 20);
     for (size_t bytes = HistoryMemoryLimit; bytes >= Smallest; bytes /= 2) {
-        if (void* memory = std::malloc(bytes)) {
+        if (void* memory = history.allocate(bytes)) {
             history.memory = memory;
             history.memory_bytes = bytes;
             history.table = static_cast<StepRecord*>(memory);
@@ -307,6 +309,25 @@ void clear_history() {
     history.base_id = history.next_id++;
     history.saved_id = history.base_id;
     history.open = false;
+}
+
+bool undo_available() { return !history.out_of_memory; }
+
+const char* take_history_notice() {
+    if (!history.out_of_memory || history.notice_taken) return nullptr;
+    history.notice_taken = true;
+    return "undo is off: there is no memory for its history";
+}
+
+void set_history_allocator(void* (*allocate)(size_t bytes)) {
+    // Whatever the memory came from, malloc's free gives it back: the
+    // allocators tests set hand out malloc's memory or none.
+    std::free(history.memory);
+    history.memory = nullptr;
+    history.memory_bytes = 0;
+    history.out_of_memory = history.notice_taken = false;
+    history.allocate = allocate ? allocate : std::malloc;
+    clear_history();
 }
 
 HistoryUsage history_usage() {

@@ -79,6 +79,20 @@ bool unsaved_changes();
 // Forgets every step; the present state is the saved one.
 void clear_history();
 
+// Whether there is an undo history: false once its memory could not be had
+// (not even the smallest size it takes), when undo and redo stay off for the
+// run: changes are then kept as no steps and count as unsaved.
+bool undo_available();
+
+// Once, after undo went off: the notice saying so (null otherwise, and
+// every time after).
+const char* take_history_notice();
+
+// For the tests: the history forgets everything, gives its memory back and
+// asks for it again at its next use through `allocate` (which hands out
+// std::malloc's memory or none; nullptr: std::malloc itself).
+void set_history_allocator(void* (*allocate)(size_t bytes));
+
 // What the history holds and costs.
 struct HistoryUsage {
     int steps = 0;             // steps kept (undo and redo together)

@@ -12,6 +12,7 @@ target_link_libraries(tamsel_pictures PUBLIC tamsel_blocks PRIVATE PNG::PNG nloh
 add_library(tamsel_blk_parts STATIC ${BLK_SOURCES})
 target_link_libraries(tamsel_blk_parts PUBLIC tamsel_pictures tamsel_blocks CLI11::CLI11
                                        PRIVATE tamsel_files tamsel_devices nlohmann_json::nlohmann_json)
+set_property(SOURCE tamsel-blk/command_line.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+                                                     TAMSEL_VERSION="${PROJECT_VERSION}")
 add_executable(tamsel-blk tamsel-blk/main.cpp)
 target_link_libraries(tamsel-blk PRIVATE tamsel_blk_parts)
-target_compile_definitions(tamsel-blk PRIVATE TAMSEL_VERSION="${PROJECT_VERSION}")

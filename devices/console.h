@@ -29,6 +29,12 @@ int terminal_columns();
 // translation (Windows); nothing to do elsewhere.
 void use_binary_standard_streams();
 
+// Text written to a console is read as UTF-8 (file names, messages), as the
+// programs' own strings are: Windows switches a console that standard
+// output or standard error leads to from its old code page to UTF-8 and
+// back when the program ends; nothing to do elsewhere.
+void use_utf8_console_output();
+
 // A reader of standard output that has gone (a pipe into a pager that was
 // quit) makes writes fail instead of ending the process.
 void ignore_lost_output_reader();

@@ -19,4 +19,6 @@ int terminal_columns() {
 
 void use_binary_standard_streams() {}
 
+void use_utf8_console_output() {} // a terminal takes the bytes it is given
+
 void ignore_lost_output_reader() { std::signal(SIGPIPE, SIG_IGN); }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 
@@ -51,6 +52,22 @@ int terminal_columns() {
 void use_binary_standard_streams() {
     ::_setmode(_fileno(stdin), _O_BINARY);
     ::_setmode(_fileno(stdout), _O_BINARY);
+}
+
+// The console's own code page, put back at the end: the console is the
+// command prompt's too, and what runs there after may write in that one.
+static UINT code_page_before = 0;
+
+static void put_code_page_back() {
+    if (code_page_before != 0) ::SetConsoleOutputCP(code_page_before);
+}
+
+void use_utf8_console_output() {
+    if (!stream_is_terminal(stdout) && !stream_is_terminal(stderr)) return;
+    UINT now = ::GetConsoleOutputCP();
+    if (now == 0 || now == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8)) return;
+    code_page_before = now;
+    std::atexit(put_code_page_back);
 }
 
 void ignore_lost_output_reader() {} // a write to a closed pipe fails; it ends nothing

@@ -1,7 +1,10 @@
 #include "pictures/block_png.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <png.h>
 
 // libpng reports errors by calling back and never returning; the callback
@@ -15,18 +18,29 @@ struct Codec {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::string* error = nullptr;
-    char warning[128] = ""; // the last warning, which often says why an error follows
-    FILE* in = nullptr;     // reading: the file, and what reading it came to
+    char warning[128] = "";                 // the last warning, which often says why an error follows
+    char message[160] = "";                 // libpng's error, kept here: nothing may allocate (and throw) inside libpng
+    std::vector<uint8_t>* output = nullptr; // writing: where the file's bytes go
+    FILE* in = nullptr;                     // reading: the file, and what reading it came to
     size_t bytes_read = 0;
-    bool ended = false;  // the file ended before the picture did
-    bool worded = false; // the error is already said in this program's words
+    bool ended = false;         // the file ended before the picture did
+    int read_errno = 0;         // the system's reason a read failed
+    bool out_of_memory = false; // a callback could not allocate
+    bool worded = false;        // the error is already said in this program's words
 };
 
 void on_error(png_structp png, png_const_charp message) {
     auto* codec = static_cast<Codec*>(png_get_error_ptr(png));
-    *codec->error = message;
-    if (codec->warning[0]) *codec->error += std::string(" (") + codec->warning + ")";
+    if (codec->warning[0])
+        std::snprintf(codec->message, sizeof codec->message, "%s (%s)", message, codec->warning);
+    else
+        std::snprintf(codec->message, sizeof codec->message, "%s", message);
     png_longjmp(png, 1);
+}
+
+// libpng's error as the stage's error, once back outside libpng.
+void take_libpng_error(Codec& codec) {
+    if (codec.message[0]) *codec.error = codec.message;
 }
 
 // Only kept (copied: libpng may format it in a buffer of its own).
@@ -35,9 +49,17 @@ void on_warning(png_structp png, png_const_charp message) {
     std::snprintf(codec->warning, sizeof codec->warning, "%s", message);
 }
 
+// A C++ exception must not pass through libpng's C frames: a failed
+// allocation becomes a libpng error, and bad_alloc again once out of libpng.
 void append_bytes(png_structp png, png_bytep data, size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+    auto* codec = static_cast<Codec*>(png_get_io_ptr(png));
+    std::vector<uint8_t>* out = codec->output;
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        codec->out_of_memory = true;
+    }
+    if (codec->out_of_memory) png_error(png, "out of memory");
 }
 
 void flush_nothing(png_structp) {}
@@ -46,10 +68,14 @@ void flush_nothing(png_structp) {}
 // file ended, so that a short file is told from a damaged one.
 void read_bytes(png_structp png, png_bytep data, size_t length) {
     auto* codec = static_cast<Codec*>(png_get_io_ptr(png));
+    errno = 0;
     size_t got = std::fread(data, 1, length, codec->in);
+    int reason = errno;
     codec->bytes_read += got;
     if (got != length) {
         codec->ended = std::feof(codec->in) != 0;
+        // A failed read keeps the system's reason (EIO of a failing disk).
+        if (!codec->ended) codec->read_errno = reason;
         png_error(png, "Read Error");
     }
 }
@@ -67,7 +93,8 @@ std::string with_commas(uint64_t value) {
 bool write_stage(Codec& codec, uint32_t width, uint32_t height, const PngColour* palette, int colours,
                  int significant_bits, png_bytepp rows, std::vector<uint8_t>* out) {
     if (setjmp(png_jmpbuf(codec.png))) return false;
-    png_set_write_fn(codec.png, out, append_bytes, flush_nothing);
+    codec.output = out;
+    png_set_write_fn(codec.png, &codec, append_bytes, flush_nothing);
     png_set_IHDR(codec.png, codec.info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color entries[16];
@@ -168,6 +195,17 @@ bool pixel_stage(Codec& codec, png_bytepp rows) {
     return true;
 }
 
+// libpng's structures go however the caller leaves, a bad_alloc included
+// (no stage is running then, so no jump can skip this).
+struct ReadStructs {
+    Codec& codec;
+    ~ReadStructs() { png_destroy_read_struct(&codec.png, &codec.info, nullptr); }
+};
+struct WriteStructs {
+    Codec& codec;
+    ~WriteStructs() { png_destroy_write_struct(&codec.png, &codec.info); }
+};
+
 } // namespace
 
 bool write_indexed_png(const uint8_t* pixels, uint32_t width, uint32_t height, const PngColour* palette, int colours,
@@ -185,12 +223,16 @@ bool write_indexed_png(const uint8_t* pixels, uint32_t width, uint32_t height, c
         error = "out of memory";
         return false;
     }
+    WriteStructs structs{codec};
     codec.info = png_create_info_struct(codec.png);
-    bool written = codec.info &&
-                   write_stage(codec, width, height, palette, colours, significant_bits, rows.data(), &out);
-    if (!codec.info) error = "out of memory";
-    png_destroy_write_struct(&codec.png, &codec.info);
-    return written;
+    if (!codec.info) {
+        error = "out of memory";
+        return false;
+    }
+    if (write_stage(codec, width, height, palette, colours, significant_bits, rows.data(), &out)) return true;
+    if (codec.out_of_memory) throw std::bad_alloc();
+    take_libpng_error(codec);
+    return false;
 }
 
 bool read_png(FILE* in, const PngLimits& limits, PngPicture& picture, std::string& error) {
@@ -201,10 +243,12 @@ bool read_png(FILE* in, const PngLimits& limits, PngPicture& picture, std::strin
         error = "out of memory";
         return false;
     }
+    ReadStructs structs{codec};
     codec.info = png_create_info_struct(codec.png);
     Header header = {};
     bool read = codec.info && header_stage(codec, in, limits, header);
     if (!codec.info) error = "out of memory";
+    if (!read) take_libpng_error(codec);
     if (read) {
         size_t pixels = size_t(header.width) * header.height;
         size_t bytes_per_pixel = header.indexed ? 1 : 4;
@@ -219,6 +263,7 @@ bool read_png(FILE* in, const PngLimits& limits, PngPicture& picture, std::strin
             rows.resize(header.height);
             for (uint32_t y = 0; y < header.height; ++y) rows[y] = plane.data() + size_t(y) * header.row_bytes;
             read = pixel_stage(codec, rows.data());
+            if (!read) take_libpng_error(codec);
         }
         if (read && header.indexed) {
             picture.palette.clear();
@@ -255,11 +300,12 @@ bool read_png(FILE* in, const PngLimits& limits, PngPicture& picture, std::strin
             }
         }
     }
-    png_destroy_read_struct(&codec.png, &codec.info, nullptr);
     if (!read) {
         picture = PngPicture();
         // The reasons a user can act on in plain words; the rest in libpng's.
-        if (codec.ended)
+        if (codec.read_errno != 0)
+            error = std::strerror(codec.read_errno);
+        else if (codec.ended)
             error = codec.bytes_read == 0 ? "is empty" : "ends early (truncated?)";
         else if (!codec.worded)
             error = "not a PNG picture that can be read: " + error;

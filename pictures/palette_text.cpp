@@ -1,8 +1,9 @@
 #include "pictures/palette_text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "devices/colour_levels.h"
@@ -95,24 +96,34 @@ bool parse_hex(const std::string& whole, PaletteEntry& entry, bool paint_net = f
     return true;
 }
 
-// Three whole numbers 0..255 at the start of `line`.
+// Three whole numbers 0..255 at the start of `line`, each after any white
+// space. Read with strtol rather than a string stream: a stream takes a
+// failed allocation for a line that does not parse.
 bool parse_triple(const std::string& line, PaletteEntry& entry) {
-    std::istringstream in(line);
+    const char* at = line.c_str();
     long value[3];
     for (long& v : value) {
-        if (!(in >> v) || v < 0 || v > 255) return false;
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtol(at, &end, 10);
+        if (end == at || errno != 0 || v < 0 || v > 255) return false;
+        at = end;
     }
     entry = entry_of_eight_bit(int(value[0]), int(value[1]), int(value[2]));
     return true;
 }
 
+// The lines of `text`, without their ends ("\n" or "\r\n"); a last line
+// without an end counts, an empty one after the last end does not.
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
+        start = end + 1;
     }
     return lines;
 }

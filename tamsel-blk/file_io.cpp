@@ -151,8 +151,8 @@ bool write_standard_output(const std::string& text) {
 }
 
 std::string base_name(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const char* separator = last_path_separator(path.c_str());
+    return separator ? std::string(separator + 1) : path;
 }
 
 std::vector<uint8_t> block_file_bytes(const BlockBank& bank, const Palette& colours) {

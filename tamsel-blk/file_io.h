@@ -52,7 +52,8 @@ bool write_output(const std::string& name, const std::vector<uint8_t>& bytes, st
 // returns false.
 bool write_standard_output(const std::string& text);
 
-// The last part of a path: the name without its folders.
+// The last part of a path: the name without its folders (on Windows also
+// after a `\` or a drive's `:`).
 std::string base_name(const std::string& path);
 
 // The file image of a bank and palette.

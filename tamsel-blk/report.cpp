@@ -14,6 +14,11 @@ void report(const std::string& subject, const std::string& what) {
     std::fputs(line.c_str(), stderr);
 }
 
+void report_out_of_memory() {
+    std::fflush(stdout);
+    std::fputs("tamsel-blk: out of memory\n", stderr);
+}
+
 std::string file_label(const std::string& name, bool output) {
     if (name == "-") return output ? "standard output" : "standard input";
     return name;

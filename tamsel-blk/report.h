@@ -17,6 +17,9 @@ enum ExitStatus {
 // message is about, or the command for a usage error.
 void report(const std::string& subject, const std::string& what);
 
+// Writes "tamsel-blk: out of memory" without allocating anything.
+void report_out_of_memory();
+
 // The name a file is called by in messages: "standard input" or
 // "standard output" for "-".
 std::string file_label(const std::string& name, bool output = false);

@@ -3,6 +3,8 @@
 // sizes before allocating anything for them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +63,33 @@ std::vector<uint8_t> claimed_size_png(uint32_t width, uint32_t height) {
 }
 
 const PngColour four_colours[] = {{0, 0, 0}, {255, 0, 0}, {0, 182, 101}, {255, 255, 255}};
+
+#ifdef __GLIBC__
+// A stream of `bytes` whose read fails with `reason` once `good` bytes have
+// been given, as a failing disk fails part of the way through a file.
+struct FailingBytes {
+    const std::vector<uint8_t>* bytes;
+    size_t good, at;
+    int reason;
+};
+
+FILE* stream_failing_after(FailingBytes& source) {
+    cookie_io_functions_t calls = {};
+    calls.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+        auto* source = static_cast<FailingBytes*>(cookie);
+        if (source->at >= source->good) {
+            if (source->at >= source->bytes->size()) return 0;
+            errno = source->reason;
+            return -1;
+        }
+        size_t n = std::min(size, source->good - source->at);
+        std::memcpy(buffer, source->bytes->data() + source->at, n);
+        source->at += n;
+        return ssize_t(n);
+    };
+    return fopencookie(&source, "r", calls);
+}
+#endif
 
 } // namespace
 
@@ -158,4 +187,52 @@ TEST(BlockPng, APaletteIndexBeyondThePaletteIsAnError) {
     PngPicture picture;
     EXPECT_FALSE(read_from_memory(png, picture, error));
     EXPECT_NE(error.find("colour 3 of a palette of 3"), std::string::npos) << error;
+}
+
+TEST(BlockPng, AReadThatFailsIsSaidWithTheSystemsReasonWhereverItFails) {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "streams over a failing reader are made with glibc's fopencookie";
+#else
+    const uint8_t pixels[] = {0, 1, 2, 3, 3, 2, 1, 0};
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(write_indexed_png(pixels, 4, 2, four_colours, 4, 6, good, error));
+    // Where the pixel data begins: a read failing before it cannot have the picture.
+    size_t pixel_data = 8;
+    while (pixel_data + 8 <= good.size() && std::memcmp(&good[pixel_data + 4], "IDAT", 4) != 0)
+        pixel_data += 12 + (size_t(good[pixel_data]) << 24 | size_t(good[pixel_data + 1]) << 16 |
+                            size_t(good[pixel_data + 2]) << 8 | good[pixel_data + 3]);
+    pixel_data += 8;
+    ASSERT_LT(pixel_data, good.size());
+    // Every byte the read can fail before, with the reasons a disk or a
+    // network file system gives: the system's reason, or (once the pixels
+    // are all in, the rest of the file being left unread) the whole picture.
+    for (int reason : {EIO, ESTALE}) {
+        for (size_t at = 0; at < good.size(); ++at) {
+            SCOPED_TRACE("failing after " + std::to_string(at) + " bytes with " + std::strerror(reason));
+            FailingBytes source = {&good, at, 0, reason};
+            FILE* in = stream_failing_after(source);
+            ASSERT_TRUE(in);
+            PngPicture picture;
+            error.clear();
+            bool read = read_png(in, DefaultPngLimits, picture, error);
+            std::fclose(in);
+            if (read) {
+                EXPECT_GT(at, pixel_data);
+                EXPECT_EQ(picture.indices, std::vector<uint8_t>(pixels, pixels + 8));
+                continue;
+            }
+            EXPECT_EQ(error, std::strerror(reason));
+            EXPECT_TRUE(picture.rgba.empty() && picture.width == 0);
+        }
+    }
+    // The same stream that does not fail reads the picture.
+    FailingBytes whole = {&good, good.size(), 0, EIO};
+    FILE* in = stream_failing_after(whole);
+    ASSERT_TRUE(in);
+    PngPicture picture;
+    EXPECT_TRUE(read_png(in, DefaultPngLimits, picture, error)) << error;
+    std::fclose(in);
+    EXPECT_EQ(picture.width, 4u);
+#endif
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -401,4 +402,60 @@ TEST_F(History, TheStepTableBoundsTinySteps) {
     while (undo_step().done) ++undone;
     EXPECT_EQ(undone, usage.steps);
     EXPECT_EQ(block_bank.blocks[0].cells[0], usage.steps % 2 ? 2 : 1) << "the cell as the oldest kept step found it";
+}
+
+namespace {
+
+void* no_memory(size_t) { return nullptr; }
+void* at_most_four_megabytes(size_t bytes) { return bytes <= (size_t(4) << 20) ? std::malloc(bytes) : nullptr; }
+
+// The history asking for its memory through `allocate` for one test.
+struct HistoryMemoryFrom {
+    explicit HistoryMemoryFrom(void* (*allocate)(size_t)) { set_history_allocator(allocate); }
+    ~HistoryMemoryFrom() { set_history_allocator(nullptr); }
+};
+
+} // namespace
+
+TEST_F(History, WithoutMemoryUndoIsOffAndSaidOnceAndChangesStayUnsaved) {
+    HistoryMemoryFrom none(no_memory);
+    mark_saved();
+    EXPECT_TRUE(undo_available()) << "nothing asked for yet";
+    EXPECT_EQ(take_history_notice(), nullptr);
+    for (int stroke = 0; stroke < 3; ++stroke) {
+        begin_step();
+        paint(stroke, 5, 10, int16_t(7 + stroke));
+        EXPECT_FALSE(end_step(StepKind::Stroke, stroke)) << "stroke " << stroke;
+    }
+    Snapshot painted = snapshot();
+    EXPECT_FALSE(undo_available());
+    EXPECT_FALSE(can_undo());
+    EXPECT_FALSE(undo_step().done);
+    EXPECT_FALSE(redo_step().done);
+    EXPECT_EQ(store_difference(painted), "") << "undo and redo change nothing";
+    EXPECT_TRUE(unsaved_changes());
+    mark_saved();
+    EXPECT_FALSE(unsaved_changes());
+    begin_step();
+    paint(3, 0, 1, 9);
+    end_step(StepKind::Stroke, 3);
+    EXPECT_TRUE(unsaved_changes()) << "a change after the save, kept as no step";
+    // Said once, however many changes follow.
+    const char* notice = take_history_notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(notice, "undo is off: there is no memory for its history");
+    EXPECT_EQ(take_history_notice(), nullptr);
+}
+
+TEST_F(History, LessMemoryThanWantedGivesASmallerHistory) {
+    HistoryMemoryFrom four_megabytes(at_most_four_megabytes);
+    Snapshot before = snapshot();
+    begin_step();
+    paint(1, 0, 40, 3);
+    ASSERT_TRUE(end_step(StepKind::Stroke, 1));
+    EXPECT_TRUE(undo_available());
+    EXPECT_EQ(history_usage().reserved_bytes, size_t(4) << 20);
+    EXPECT_TRUE(undo_step().done);
+    EXPECT_EQ(store_difference(before), "");
+    EXPECT_EQ(take_history_notice(), nullptr);
 }

@@ -2,32 +2,13 @@
 // allocates nothing and its memory stays flat.
 #include "tests/fixture.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <random>
 
 #include "blocks/history.h"
+#include "tests/allocation_hook.h"
 #include "ui/event_poll.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-// Every allocation of the test binary passes here; only those made while
-// counting is on are counted.
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -65,21 +46,21 @@ TEST_F(StartedEditor, AMillionPollsAllocateNothingAndKeepMemoryFlat) {
     // map) for the first time; memory is measured over the rest.
     long pages_before = 0;
     long polls = 0, stops = 0;
-    counting = true;
+    count_allocations(true);
     while (polls < Polls) {
         if (polls == Polls / 10) pages_before = resident_pages();
         if (script_pointers_left() == 0) {
-            counting = false; // the random generator and the queue belong to the test
+            count_allocations(false); // the random generator and the queue belong to the test
             queue_batch();
-            counting = true;
+            count_allocations(true);
         }
         stops += handle_event() == 0;
         ++polls;
     }
-    counting = false;
+    count_allocations(false);
     long pages_after = resident_pages();
 
-    EXPECT_EQ(allocations.load(), 0) << "allocations while polling";
+    EXPECT_EQ(allocations_counted(), 0) << "allocations while polling";
     EXPECT_EQ(stops, 0);
     // A leak of even one small block per poll would add tens of megabytes;
     // the margin is for pages of static buffers touched for the first time.
@@ -92,7 +73,7 @@ TEST_F(StartedEditor, AMillionPollsAllocateNothingAndKeepMemoryFlat) {
         << history_usage().reserved_bytes << " bytes";
     for (const Block& block : block_bank.blocks)
         for (int16_t cell : block.cells) ASSERT_TRUE(cell >= 0 && cell <= 15);
-    std::printf("soak: %ld polls, %ld allocations, resident %ld -> %ld pages\n", polls, allocations.load(),
+    std::printf("soak: %ld polls, %ld allocations, resident %ld -> %ld pages\n", polls, allocations_counted(),
                 pages_before, pages_after);
 }
 

@@ -3,9 +3,11 @@
 // ImageMagick coming back exactly.
 #include "tests/temp_folder.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sstream>
@@ -19,6 +21,8 @@
 #include "files/block_image.h"
 #include "pictures/block_png.h"
 #include "pictures/block_sheet.h"
+#include "tamsel-blk/command_line.h"
+#include "tests/allocation_hook.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -746,6 +750,16 @@ TEST_F(TamselBlk, EveryCaseOfAUsersFirstWeekHasItsAnswer) {
          2,
          "tamsel-blk: huge.png: is larger than the 32,768-pixel limit",
          ""},
+        // A file whose read fails (the program's own memory from address 0:
+        // EIO, as from a failing disk), said with the system's reason.
+        {{"import", "/proc/self/mem", "-o", "M.BLK"},
+         "",
+         "",
+         {},
+         2,
+         "tamsel-blk: /proc/self/mem: Input/output error\n",
+         ""},
+        {{"info", "/proc/self/mem"}, "", "", {}, 2, "tamsel-blk: /proc/self/mem: Input/output error\n", ""},
         // A full disk.
         {{"info", "A.BLK"},
          "",
@@ -834,4 +848,120 @@ TEST_F(TamselBlk, ShowOnAPlainOrNarrowTerminalSendsNoCodesOrCutsItsLines) {
         }
         EXPECT_EQ(lines, c.codes ? 16 : 31) << "a label and the block's rows";
     }
+}
+
+namespace {
+
+// tamsel-blk run in this process, as its main runs it, with standard output
+// and standard error in files, and allocation number `fail_at` (0: none)
+// failing, once or from then on; `failed` tells how many did.
+Finished blk_in_process(const std::vector<std::string>& args, long fail_at, bool from_then_on, long& failed) {
+    std::vector<std::string> words = {"tamsel-blk"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int kept_out = dup(1), kept_err = dup(2);
+    int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(out);
+    close(err);
+    fail_allocation(fail_at, from_then_on);
+    int status = run_command_line(int(words.size()), argv.data());
+    failed = allocations_failed();
+    fail_allocation(0, false);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(kept_out, 1);
+    dup2(kept_err, 2);
+    close(kept_out);
+    close(kept_err);
+    Finished run = {status, text_of(".stdout"), text_of(".stderr")};
+    std::remove(".stdout");
+    std::remove(".stderr");
+    return run;
+}
+
+// Every file of the current folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> folder_contents() {
+    std::map<std::string, std::vector<uint8_t>> contents;
+    for (const std::string& name : folder_entries()) contents[name] = read_bytes(name);
+    return contents;
+}
+
+// The names of the files that differ between two folders' contents.
+std::string files_that_differ(const std::map<std::string, std::vector<uint8_t>>& a,
+                              const std::map<std::string, std::vector<uint8_t>>& b) {
+    std::string names;
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) names += name + " ";
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) names += name + " ";
+    return names;
+}
+
+} // namespace
+
+// Memory that runs out at any allocation of a command, once or from then on:
+// "out of memory", status 2, and every file as it was (the outputs exist
+// beforehand, so that a torn or replaced one would show). The JSON forms
+// are left out: nlohmann-json 3.11.2 allocates in its destructor and
+// crashes destroying a value whose allocation failed.
+TEST_F(TamselBlk, MemoryRunningOutAtAnyAllocationIsSaidAndTouchesNoFile) {
+    BlockFileImage sample = sample_file();
+    sample.save("A.BLK");
+    ASSERT_EQ(blk({"export", "A.BLK", "-o", "SHEET.png"}).status, 0);
+    ASSERT_EQ(blk({"palette", "A.BLK"}, "", {}, "PAL.gpl").status, 0);
+    write_bytes("OUT.BLK", BlockFileImage{}.bytes());
+    write_bytes("OUT.png", {1, 2, 3});
+    const std::map<std::string, std::vector<uint8_t>> before = folder_contents();
+    const std::vector<std::vector<std::string>> commands = {
+        {"import", "SHEET.png", "-o", "OUT.BLK"},
+        {"import", "SHEET.png", "--block", "2", "--into", "A.BLK", "-o", "OUT.BLK"},
+        {"export", "A.BLK", "--scale", "2", "-o", "OUT.png"},
+        {"palette", "A.BLK", "--set", "PAL.gpl", "-o", "OUT.BLK"},
+        {"copy", "A.BLK", "-o", "OUT.BLK"},
+        {"info", "A.BLK"},
+        {"show", "A.BLK", "--block", "1"},
+    };
+    auto started = std::chrono::steady_clock::now();
+    long runs = 0;
+    for (const std::vector<std::string>& args : commands) {
+        std::string joined;
+        for (const std::string& a : args) joined += a + " ";
+        // The whole run, for the files it writes and what it prints.
+        long failed = 0;
+        Finished whole = blk_in_process(args, 0, false, failed);
+        ASSERT_EQ(whole.status, 0) << joined << whole.err;
+        const std::map<std::string, std::vector<uint8_t>> done = folder_contents();
+        std::string output = args[args.size() - 1];
+        ASSERT_TRUE(args[0] == "info" || args[0] == "show" || done.at(output) != before.at(output)) << joined;
+        for (const auto& [name, bytes] : before) write_bytes(name, bytes);
+        for (bool from_then_on : {false, true}) {
+            for (long n = 1;; ++n) {
+                SCOPED_TRACE(joined + "allocation " + std::to_string(n) + (from_then_on ? " on" : " once"));
+                Finished run = blk_in_process(args, n, from_then_on, failed);
+                ++runs;
+                if (failed == 0) {
+                    // The command made fewer than n allocations: the walk is over.
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    EXPECT_EQ(run.out, whole.out);
+                    EXPECT_EQ(files_that_differ(folder_contents(), done), "");
+                    for (const auto& [name, bytes] : before) write_bytes(name, bytes);
+                    break;
+                }
+                ASSERT_EQ(run.status, 2) << run.err;
+                ASSERT_EQ(run.err, "tamsel-blk: out of memory\n");
+                ASSERT_EQ(files_that_differ(folder_contents(), before), "");
+            }
+        }
+    }
+    std::printf(
+        "%ld runs in %lld ms\n", runs,
+        (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count());
 }

@@ -296,3 +296,29 @@ TEST_F(Undo, TheTitleShowsTheNameAndTheUnsavedMark) {
 }
 
 } // namespace
+
+namespace {
+void* no_memory(size_t) { return nullptr; }
+} // namespace
+
+// Without memory for the history, Ctrl+Z and Ctrl+Y change neither the
+// store nor the screen, and standard error says once that undo is off.
+TEST_F(Undo, WithoutMemoryForTheHistoryUndoDoesNothingAndIsSaidOnce) {
+    set_history_allocator(no_memory);
+    ::testing::internal::CaptureStderr();
+    pick_colour_at(7);
+    stroke({{5, 5}, {40, 40}});
+    stroke({{100, 60}});
+    poll(IdleX, IdleY, false); // the pointer where the keys leave it
+    State painted = take_state();
+    undo();
+    redo();
+    undo();
+    State after = take_state();
+    std::string said = ::testing::internal::GetCapturedStderr();
+    set_history_allocator(nullptr);
+    EXPECT_TRUE(same_store(painted, after));
+    EXPECT_TRUE(same_screen(after.pixels, painted.pixels)) << "the screen stays as it is";
+    EXPECT_EQ(said, "tamsel: undo is off: there is no memory for its history\n");
+    EXPECT_NE(block_cell(0, 0, 0), 0) << "the painting stays";
+}

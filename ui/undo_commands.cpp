@@ -73,6 +73,9 @@ void begin_change() { begin_step(); }
 void end_change(StepKind kind) { end_step(kind, editor.current_block); }
 
 void track_stroke(bool left_held) {
+    // Said where the editor's other notices go, so that the screen stays as
+    // it is; the poll passes here after every change.
+    if (const char* notice = take_history_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
     if (left_held && !state.open) {
         state.open = true;
         state.start_bank = block_bank;

@@ -89,6 +89,16 @@ Section "Tamsel"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
+  ; The editor works in the folder it starts in, and the shortcut (as the
+  ; finish page's Run) starts it in the output folder of the moment:
+  ; Documents (for every user, the public Documents), where saves belong,
+  ; not the program's folder, which under Program Files cannot even be
+  ; written. Nothing after this writes files.
+  ${If} ${FileExists} "$DOCUMENTS\*.*"
+    SetOutPath "$DOCUMENTS"
+  ${Else}
+    SetOutPath "$PROFILE"
+  ${EndIf}
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\tamsel.exe" "" "$INSTDIR\tamsel.exe" 0
 
   ; Block files: a type of their own with the editor's icon; .blk opens in

@@ -42,7 +42,7 @@ for file in "$windows_build/tamsel.exe" "$windows_build/tamsel-blk.exe" "$setup"
     "$linux_build/send_close_request" "$linux_build/send_motion_flood"; do
     [ -e "$file" ] || { echo "windows tests: $file is missing (make windows build)" >&2; exit 1; }
 done
-for tool in wine wineserver Xvfb xdotool import python3; do
+for tool in wine wineserver Xvfb xdotool import python3 script; do
     command -v "$tool" >/dev/null || { echo "windows tests: $tool is missing" >&2; exit 1; }
 done
 
@@ -96,6 +96,16 @@ stage_unit() {
     (cd "$windows_build" && ctest --output-on-failure -j "${JOBS:-2}" -L unit) > "$root/ctest.log" 2>&1 ||
         { fail "unit tests; the log: $root/ctest.log"; grep -E 'Failed|\*\*\*' "$root/ctest.log" | head -20; return 1; }
     grep -E 'tests passed' "$root/ctest.log" | sed 's/^/  /'
+    # CTest gives no console; the console's code page is tried on a
+    # terminal, where Wine makes one.
+    local console_case=WindowsTamselBlk.AConsoleIsSwitchedToUtf8
+    script -qc "wine '$windows_build/tamsel_tests.exe' --gtest_filter=$console_case --gtest_color=no" /dev/null |
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' >"$root/console.log" 2>&1
+    if tr -d ' \r' <"$root/console.log" | grep -q '^\[PASSED\]1test'; then
+        echo "  $console_case on a terminal: passed"
+    else
+        fail "$console_case on a terminal; the log: $root/console.log"
+    fi
 }
 
 # ---- 2. the start-up screen -------------------------------------------------------------
@@ -232,18 +242,22 @@ prefix_state() {
 }
 
 wine_user=${USER:-$(id -un)}
+# Each mode: a label, setup's options, the uninstaller's mode, the registry
+# hive, the install folder, the Start menu folder and the folder the
+# shortcut starts the editor in (the user's Documents, or the public one).
 install_modes=(
-    "for the user  | /S           | /CurrentUser | HKCU | users/$wine_user/AppData/Local/Programs/Tamsel | users/$wine_user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
-    "for all users | /S /AllUsers | /AllUsers    | HKLM | Program Files/Tamsel | ProgramData/Microsoft/Windows/Start Menu/Programs"
+    "for the user  | /S           | /CurrentUser | HKCU | users/$wine_user/AppData/Local/Programs/Tamsel | users/$wine_user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs | users/$wine_user/Documents"
+    "for all users | /S /AllUsers | /AllUsers    | HKLM | Program Files/Tamsel | ProgramData/Microsoft/Windows/Start Menu/Programs | users/Public/Documents"
 )
 
 stage_installer() {
     echo "the installer under Wine"
-    local line label options mode hive folder menu ok=0
+    local line label options mode hive folder menu documents ok=0
     for line in "${install_modes[@]}"; do
-        IFS='|' read -r label options mode hive folder menu <<<"$line"
+        IFS='|' read -r label options mode hive folder menu documents <<<"$line"
         label=$(echo $label) options=$(echo $options) mode=$(echo $mode) hive=$(echo $hive)
         folder=$(echo "$folder" | sed 's/^ *//; s/ *$//') menu=$(echo "$menu" | sed 's/^ *//; s/ *$//')
+        documents=$(echo "$documents" | sed 's/^ *//; s/ *$//')
         local before=$root/state-before.txt after=$root/state-after.txt
         prefix_state >"$before"
         # shellcheck disable=SC2086
@@ -255,7 +269,16 @@ stage_installer() {
             licences/zlib.txt licences/winpthreads.txt licences/Tamsel.txt; do
             [ -f "$installed/$file" ] || missing+=" $file"
         done
-        [ -f "$WINEPREFIX/drive_c/$menu/Tamsel.lnk" ] || missing+=" the Start menu's Tamsel.lnk"
+        local shortcut=$WINEPREFIX/drive_c/$menu/Tamsel.lnk
+        if [ -f "$shortcut" ]; then
+            # It starts the editor where saves belong, not in its own folder.
+            local starts_in wanted="C:\\${documents//\//\\}"
+            starts_in=$(python3 "$here/shortcut_folder.py" "$shortcut")
+            [ "${starts_in,,}" = "${wanted,,}" ] ||
+                missing+=" (Tamsel.lnk starts in '$starts_in', not $wanted)"
+        else
+            missing+=" the Start menu's Tamsel.lnk"
+        fi
         cmp -s "$installed/tamsel.exe" "$windows_build/tamsel.exe" || missing+=" (tamsel.exe is not the one built)"
         local classes="$hive\\Software\\Classes"
         wine reg query "$classes\\.blk" /ve 2>/dev/null | grep -q 'Tamsel.BlockFile' || missing+=" .blk -> Tamsel.BlockFile"
@@ -270,7 +293,7 @@ stage_installer() {
             fail "$label: missing after setup $options:$missing"
             ok=1
         else
-            echo "  $label ($options): installed in C:\\${folder//\//\\}, Start menu entry, .blk association"
+            echo "  $label ($options): installed in C:\\${folder//\//\\}, Start menu entry starting in C:\\${documents//\//\\}, .blk association"
         fi
 
         # The uninstaller as it runs itself: a copy outside the folder, told
