@@ -17,6 +17,9 @@
 #include "files/block_image.h"
 #include "files/file_calls.h"
 #include "files/file_save.h"
+#include "ui/event_poll.h"
+#include "ui/file_commands.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -43,8 +46,8 @@ Injection failing(int at, int error, bool from_then_on) {
 
 int inject(FileCall call) {
     ++injection.calls;
-    bool fails = injection.at > 0 && (injection.calls == injection.at ||
-                                      (injection.from_then_on && injection.calls > injection.at));
+    bool fails = injection.at > 0 &&
+                 (injection.calls == injection.at || (injection.from_then_on && injection.calls > injection.at));
     if (!fails) return 0;
     injection.failed.push_back(call);
     return injection.error;
@@ -246,10 +249,10 @@ TEST(FaultInjection, ASaveFailedAtAnyCallKeepsTheOldFileOrTheWholeNewOne) {
                     std::vector<uint8_t> now = read_bytes((folder / "T.BLK").string());
                     bool was_there = c.start != Start::NoFile;
                     std::vector<std::string> may_stay;
-                    ++(saved ? outcomes.saved
-                             : saved.not_durable ? outcomes.not_durable
-                             : saved.damaged     ? outcomes.damaged
-                                                 : outcomes.not_saved);
+                    ++(saved               ? outcomes.saved
+                       : saved.not_durable ? outcomes.not_durable
+                       : saved.damaged     ? outcomes.damaged
+                                           : outcomes.not_saved);
                     if (saved) {
                         EXPECT_EQ(now, NewImage) << "saved";
                     } else if (saved.not_durable) {
@@ -374,11 +377,9 @@ TEST(FaultInjection, ASaveRemovesItsOwnLeftoversAndNothingElse) {
         {".T.BLK.tmpAb12Cd", true, false, true},   // a save of T.BLK killed before its rename
         {".T.BLK.tmpAb12Ce", false, false, false}, // a save that may still run
         {".T.BLK.tmpAb12", true, false, false},    // not the save's pattern
-        {".T.BLK.tmpAb12Cd.bak", true, false, false},
-        {".T.BLK.tmp-b12Cd", true, false, false},
+        {".T.BLK.tmpAb12Cd.bak", true, false, false}, {".T.BLK.tmp-b12Cd", true, false, false},
         {".U.BLK.tmpAb12Cd", true, false, false}, // another file's
-        {".t.blk.tmpAb12Cd", true, false, false},
-        {"T.BLK.tmpAb12Cd", true, false, false},
+        {".t.blk.tmpAb12Cd", true, false, false},     {"T.BLK.tmpAb12Cd", true, false, false},
         {".T.BLK.oldAb12Cd", true, false, false}, // a copy of old contents: kept
         {".T.BLK.tmpQwErTy", true, true, false},  // a folder
     };
@@ -396,5 +397,128 @@ TEST(FaultInjection, ASaveRemovesItsOwnLeftoversAndNothingElse) {
     EXPECT_TRUE(save_target(".", NewImage));
     for (const Case& c : cases) EXPECT_EQ(path_exists(c.name), !c.removed) << c.name;
 }
+
+// ---- the editor's SAVE FILE and LOAD FILE when a call fails --------------
+
+constexpr int MenuX = 470, SaveY = 165, LoadY = 200;
+
+class EditorWithFaults : public StartedEditor {
+protected:
+    TempFolder folder;
+
+    void press(int y, const char* keys) {
+        script_keys(keys);
+        script_pointer(MenuX, int16_t(y), true);
+        handle_event();
+        script_pointer(500, 300, false);
+        handle_event();
+    }
+    // A cell painted: the work is unsaved.
+    void paint() {
+        script_pointer(5 * 40 + 20, 400, true);
+        handle_event();
+        script_pointer(5, 5, true);
+        handle_event();
+        script_pointer(500, 300, false);
+        handle_event();
+        ASSERT_TRUE(work_unsaved());
+    }
+};
+
+// The first call of `kind` fails with EIO, every later one too when
+// `from_then_on`.
+FileCall failed_kind;
+bool kind_from_then_on;
+bool kind_failed_once;
+int fail_kind(FileCall call) {
+    if (call != failed_kind || (kind_failed_once && !kind_from_then_on)) return 0;
+    kind_failed_once = true;
+    return EIO;
+}
+void fail_calls_of(FileCall kind, bool from_then_on) {
+    failed_kind = kind;
+    kind_from_then_on = from_then_on;
+    kind_failed_once = false;
+    set_file_fault(fail_kind);
+}
+
+TEST_F(EditorWithFaults, ALoadWhoseReadFailsChangesNothingAndSaysSo) {
+    write_bytes("ART.BLK", NewImage);
+    paint();
+    update_window_title();
+    std::string title = script_title();
+    StoreImage before = store_now();
+    int steps = history_usage().undo_steps;
+
+    fail_calls_of(FileCall::Read, false);
+    press(LoadY, "art\r");
+    set_file_fault(nullptr);
+    EXPECT_EQ(text_at(19, 45, 23), "ART.BLK - Not Avaliable");
+    EXPECT_TRUE(store_now() == before) << "the work as it was";
+    EXPECT_TRUE(work_unsaved()) << "still unsaved, so its recovery copy stays";
+    update_window_title();
+    EXPECT_EQ(script_title(), title) << "the title keeps its mark and name";
+    EXPECT_EQ(text_at(5, 50, 26), "Current File:[           ]") << "FileField unchanged";
+    EXPECT_EQ(history_usage().undo_steps, steps) << "no step for a load that did not happen";
+
+    // The file named on the command line, read with an error: no grid
+    // titled with the file.
+    reset_program();
+    init_screen();
+    fail_calls_of(FileCall::Read, false);
+    load_named_file("ART.BLK");
+    set_file_fault(nullptr);
+    EXPECT_EQ(text_at(19, 45, 23), "ART.BLK - Not Avaliable");
+    EXPECT_STREQ(file_field_name(), "");
+    update_window_title();
+    EXPECT_STREQ(script_title(), "Tamsel");
+}
+
+TEST_F(EditorWithFaults, ASaveThatIsNotDurableShowsTheNameAndKeepsTheWorkUnsaved) {
+    paint();
+    // Through the table: the file's sync is the first Sync, the folder's the
+    // second.
+    int sync_calls = 0;
+    static int* counter;
+    counter = &sync_calls;
+    set_file_fault([](FileCall call) {
+        if (call != FileCall::Sync) return 0;
+        return ++*counter == 2 ? EIO : 0;
+    });
+    press(SaveY, "art\r");
+    set_file_fault(nullptr);
+    EXPECT_EQ(text_at(19, 45, 30), "ART.BLK - Saved, not synced   ");
+    EXPECT_EQ(text_at(5, 50, 22), "Current File:[ART.BLK ") << "the FileField names the file";
+    EXPECT_TRUE(work_unsaved()) << "the recovery copy stays until a save is on the disk";
+    EXPECT_EQ(read_bytes("ART.BLK").size(), BlockFileSize);
+
+    press(SaveY, "art\r");
+    EXPECT_FALSE(work_unsaved()) << "a save that is durable";
+}
+
+#ifndef _WIN32
+TEST_F(EditorWithFaults, ASaveThatDamagesTheFileSaysWhereTheOldContentsAre) {
+    write_bytes("ART.BLK", OldImage);
+    std::filesystem::create_hard_link("ART.BLK", "TWO.BLK"); // rewritten in place
+    paint();
+    // In place, the write of the new contents fails, and so does every
+    // write after it: the old contents cannot be written back.
+    static int writes;
+    writes = 0;
+    set_file_fault([](FileCall call) {
+        if (call != FileCall::Write) return 0;
+        return ++writes >= 2 ? EIO : 0; // the first write is the copy of the old contents
+    });
+    press(SaveY, "art\r");
+    set_file_fault(nullptr);
+    EXPECT_EQ(text_at(19, 45, 20), "ART.BLK - Damaged   ");
+    std::string kept = text_at(20, 39, 39);
+    EXPECT_EQ(kept.substr(0, 22), "Old kept as .ART.BLK.o") << kept;
+    std::string name = kept.substr(12, kept.find(' ', 12) - 12);
+    EXPECT_EQ(read_bytes(name), OldImage) << name;
+    EXPECT_TRUE(work_unsaved());
+    EXPECT_EQ(text_at(5, 50, 26), "Current File:[           ]") << "not saved: FileField unchanged";
+}
+#endif
 
 } // namespace
