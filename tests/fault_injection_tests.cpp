@@ -474,6 +474,8 @@ TEST_F(EditorWithFaults, ALoadWhoseReadFailsChangesNothingAndSaysSo) {
     EXPECT_STREQ(script_title(), "Tamsel");
 }
 
+#ifndef _WIN32
+// (Windows has no folder to sync: its move is written through.)
 TEST_F(EditorWithFaults, ASaveThatIsNotDurableShowsTheNameAndKeepsTheWorkUnsaved) {
     paint();
     // Through the table: the file's sync is the first Sync, the folder's the
@@ -495,6 +497,7 @@ TEST_F(EditorWithFaults, ASaveThatIsNotDurableShowsTheNameAndKeepsTheWorkUnsaved
     press(SaveY, "art\r");
     EXPECT_FALSE(work_unsaved()) << "a save that is durable";
 }
+#endif
 
 #ifndef _WIN32
 TEST_F(EditorWithFaults, ASaveThatDamagesTheFileSaysWhereTheOldContentsAre) {
