@@ -374,12 +374,16 @@ TEST(FaultInjection, ASaveRemovesItsOwnLeftoversAndNothingElse) {
         bool folder;
         bool removed;
     } cases[] = {
-        {".T.BLK.tmpAb12Cd", true, false, true},   // a save of T.BLK killed before its rename
-        {".T.BLK.tmpAb12Ce", false, false, false}, // a save that may still run
-        {".T.BLK.tmpAb12", true, false, false},    // not the save's pattern
-        {".T.BLK.tmpAb12Cd.bak", true, false, false}, {".T.BLK.tmp-b12Cd", true, false, false},
-        {".U.BLK.tmpAb12Cd", true, false, false}, // another file's
-        {".t.blk.tmpAb12Cd", true, false, false},     {"T.BLK.tmpAb12Cd", true, false, false},
+        {".T.BLK.tmpAb12Cd", true, false, true},      // a save of T.BLK killed before its rename
+        {".T.BLK.tmpAb12Ce", false, false, false},    // a save that may still run
+        {".T.BLK.tmpAb12", true, false, false},       // not the save's pattern
+        {".T.BLK.tmpAb12Cd.bak", true, false, false}, // longer
+        {".T.BLK.tmp-b12Cd", true, false, false},     // not letters and digits
+        {".U.BLK.tmpAb12Cd", true, false, false},     // another file's
+#ifndef _WIN32
+        {".t.blk.tmpAb12Cd", true, false, false}, // another file's (on Windows, the same name)
+#endif
+        {"T.BLK.tmpAb12Cd", true, false, false},  // not hidden
         {".T.BLK.oldAb12Cd", true, false, false}, // a copy of old contents: kept
         {".T.BLK.tmpQwErTy", true, true, false},  // a folder
     };
