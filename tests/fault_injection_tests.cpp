@@ -17,6 +17,7 @@
 #include "files/block_image.h"
 #include "files/file_calls.h"
 #include "files/file_save.h"
+#include "tamsel-blk/file_io.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
 #include "ui/undo_commands.h"
@@ -301,6 +302,50 @@ TEST(FaultInjection, ASaveFailedAtAnyCallKeepsTheOldFileOrTheWholeNewOne) {
     std::cout << "[ injected ] " << runs << " failed saves: " << outcomes.saved << " saved all the same, "
               << outcomes.not_durable << " saved but not durable, " << outcomes.not_saved << " not saved, "
               << outcomes.damaged << " damaged with both contents kept\n";
+}
+
+// The converter's writes go through the same save; what it says must be
+// what happened: the reason, and never "nothing was written" when the new
+// file is there.
+TEST(FaultInjection, TheConverterSaysWhatAFailedWriteLeft) {
+    TemporaryFolderKept kept_variable;
+    TempFolder base;
+    const std::vector<uint8_t> image = NewImage;
+    for (Start start : {Start::OldFile, Start::SecondName}) {
+        fs::path clean = base.path() / "clean";
+        int calls;
+        {
+            SaveStart made(clean, start);
+            use_temporary_folder(clean / "spare");
+            std::string error;
+            calls = run_injected({}, [&] { ASSERT_TRUE(write_output((clean / "T.BLK").string(), image, error)); });
+        }
+        fs::remove_all(clean);
+        for (int at = 1; at <= calls; ++at)
+            for (bool from_then_on : {false, true}) {
+                fs::path folder = base.path() / ("c" + std::to_string(int(start)) + "-" + std::to_string(at) +
+                                                 (from_then_on ? "p" : "o"));
+                SaveStart made(folder, start);
+                use_temporary_folder(folder / "spare");
+                std::string error;
+                bool written = false;
+                run_injected(failing(at, EIO, from_then_on),
+                             [&] { written = write_output((folder / "T.BLK").string(), image, error); });
+                SCOPED_TRACE("call " + std::to_string(at) + (from_then_on ? " and later ones" : " once") +
+                             " failed: " + what_failed());
+                std::vector<uint8_t> now = read_bytes((folder / "T.BLK").string());
+                if (written) {
+                    EXPECT_EQ(now, NewImage);
+                    continue;
+                }
+                EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+                if (now == NewImage) {
+                    EXPECT_EQ(error.find("nothing was written"), std::string::npos) << error;
+                } else if (now != OldImage) {
+                    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+                }
+            }
+    }
 }
 
 // The store filled with one value, for telling it from a file's.
