@@ -13,12 +13,13 @@ static FileSyncer syncer = nullptr;
 void set_file_writer(FileWriter w) { writer = w; }
 void set_file_syncer(FileSyncer s) { syncer = s; }
 
-bool write_all(int fd, const uint8_t* data, size_t length) {
+bool write_all(int fd, const uint8_t* data, size_t length, size_t* written) {
     size_t done = repeat_until_done(length, [&](size_t from) {
         ssize_t n = writer ? writer(fd, data + from, length - from) : file_calls::write(fd, data + from, length - from);
         if (n == 0) errno = EIO;
         return n;
     });
+    if (written) *written = done;
     return done == length;
 }
 

@@ -82,8 +82,8 @@ int sync_file(int fd);
 
 // Writes all `length` bytes to fd through the writer above, retrying short
 // writes. False on any failure, with errno saying why (EIO for a write that
-// took nothing).
-bool write_all(int fd, const uint8_t* data, size_t length);
+// took nothing); `done`, when given, says how many bytes were written.
+bool write_all(int fd, const uint8_t* data, size_t length, size_t* done = nullptr);
 
 // Runs `step(done)` until `length` bytes are done: each step reads or writes
 // what is left from byte `done` on and returns what read(2) or write(2)

@@ -261,11 +261,16 @@ static SaveResult rewrite_in_place(const char* target, const uint8_t* data, size
             result.error = errno; // the file is not touched without a copy of what it holds
         } else {
             errno = 0;
-            bool saved = ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, data, length) &&
-                         calls::ftruncate(fd, off_t(length)) == 0 && sync_file(fd) == 0;
+            // Whether the file was changed at all: a first write that took
+            // nothing leaves it as it was, with nothing to put back.
+            size_t written = 0;
+            bool seeked = ::lseek(fd, 0, SEEK_SET) == 0;
+            bool wrote = seeked && write_all(fd, data, length, &written);
+            bool touched = wrote || written > 0;
+            bool saved = wrote && calls::ftruncate(fd, off_t(length)) == 0 && sync_file(fd) == 0;
             if (!saved) {
                 result.error = errno ? errno : EIO;
-                if (!put_back(fd, old, old_size)) {
+                if (touched && !put_back(fd, old, old_size)) {
                     result.damaged = true;
                     keep_copy(target, "new", data, length, result.new_kept);
                 }

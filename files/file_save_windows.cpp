@@ -299,11 +299,15 @@ static SaveResult rewrite_in_place(const std::wstring& target, const uint8_t* da
         result.error = errno; // the file is not touched without a copy of what it holds
     } else {
         errno = 0;
-        bool saved = seek_to_start(fd) && write_all(fd, data, length) &&
-                     change_size(fd, static_cast<long long>(length)) == 0 && sync_file(fd) == 0;
+        // Whether the file was changed at all: a first write that took
+        // nothing leaves it as it was, with nothing to put back.
+        size_t written = 0;
+        bool wrote = seek_to_start(fd) && write_all(fd, data, length, &written);
+        bool touched = wrote || written > 0;
+        bool saved = wrote && change_size(fd, static_cast<long long>(length)) == 0 && sync_file(fd) == 0;
         if (!saved) {
             result.error = errno ? errno : EIO;
-            if (!put_back(fd, old, old_size)) {
+            if (touched && !put_back(fd, old, old_size)) {
                 result.damaged = true;
                 keep_copy(target, L"new", data, length, result.new_kept);
             }

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "files/block_file.h"
 #include "files/block_image.h"
@@ -553,8 +556,19 @@ TEST_F(EditorWithFaults, ASaveThatDamagesTheFileSaysWhereTheOldContentsAre) {
     write_bytes("ART.BLK", OldImage);
     std::filesystem::create_hard_link("ART.BLK", "TWO.BLK"); // rewritten in place
     paint();
-    // In place, the write of the new contents fails, and so does every
-    // write after it: the old contents cannot be written back.
+    // In place, the write of the new contents stops after a third, and
+    // every write after the copy of the old contents fails: they cannot be
+    // written back.
+    static bool wrote_part;
+    wrote_part = false;
+    set_file_writer([](int fd, const void* data, size_t length) -> ssize_t {
+        if (!wrote_part) {
+            wrote_part = true;
+            return ::write(fd, data, length / 3);
+        }
+        errno = EIO;
+        return -1;
+    });
     static int writes;
     writes = 0;
     set_file_fault([](FileCall call) {
@@ -563,6 +577,7 @@ TEST_F(EditorWithFaults, ASaveThatDamagesTheFileSaysWhereTheOldContentsAre) {
     });
     press(SaveY, "art\r");
     set_file_fault(nullptr);
+    set_file_writer(nullptr);
     EXPECT_EQ(text_at(19, 45, 20), "ART.BLK - Damaged   ");
     std::string kept = text_at(20, 39, 39);
     EXPECT_EQ(kept.substr(0, 22), "Old kept as .ART.BLK.o") << kept;

@@ -155,10 +155,12 @@ def main():
         result = run(PROGRAM, folder, ["-e", "inject=fsync:error=EIO:when=2"])
         if contents(os.path.join(folder, "T.BLK")) != NEW or "folder could not be synced" not in result.stderr:
             failures.append(f"a failed folder sync: {result.returncode} {result.stderr.strip()}")
-        # In place, the new contents' write refused and then the put-back's
-        # too: said as a damaged file, with the copies that hold both.
+        # In place, the new contents written but the truncation refused, and
+        # then the put-back's write too: said as a damaged file, with the
+        # copies that hold both.
         set_up(folder, "in place")
-        result = run(PROGRAM, folder, ["-e", "inject=write:error=EIO:when=2", "-e", "inject=pwrite64:error=EIO:when=1"])
+        result = run(PROGRAM, folder, ["-e", "inject=ftruncate:error=EIO:when=1", "-e",
+                                       "inject=pwrite64:error=EIO:when=1"])
         kept = re.search(r"old contents are kept in (\S+), the new ones in (\S+)$", result.stderr.strip())
         if result.returncode != 2 or "the file is damaged" not in result.stderr or not kept:
             failures.append(f"a failed put-back: {result.returncode} {result.stderr.strip()}")
