@@ -236,6 +236,7 @@ TEST(FaultInjection, ASaveFailedAtAnyCallKeepsTheOldFileOrTheWholeNewOne) {
             EXPECT_EQ(others_in(clean / "spare", {}), std::vector<std::string>{});
         }
         ASSERT_GT(calls, 5) << "the save's calls go through the table";
+        std::cout << "[ injected ] " << c.what << ": " << calls << " calls\n";
         for (int at = 1; at <= calls; ++at)
             for (int error : errors)
                 for (bool from_then_on : {false, true}) {
