@@ -35,7 +35,7 @@ WINDOWS_DEPS  ?= build-windows-deps
 # the machine's node is not Debian's own.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps deps-run deps-package configure build run test check unit-tests sanitizer-tests window-tests \
+.PHONY: all deps deps-run deps-package configure build run test check unit-tests fault-tests sanitizer-tests window-tests \
 	package-tests fuzz-short fuzz bench bench-window screenshot sheet-picture install uninstall deb clean \
 	deps-web web serve web-tests bench-web web-screenshot format format-check check-rooms \
 	deps-windows windows windows-tests bench-windows
@@ -107,6 +107,11 @@ sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan-suppressions.txt:print_suppressions=0 \
 	/usr/bin/python3 tests/window/undo_window_tests.py $(ASAN_BUILD)/tamsel
+
+# The converter killed, and failed with EIO, at each of its file system
+# calls in turn (strace); the in-process injection runs with the unit tests.
+fault-tests: build
+	/usr/bin/python3 tests/faults/kill_tests.py $(BUILD)/tamsel-blk
 
 window-tests: build
 	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
@@ -183,7 +188,7 @@ windows: deps-windows configure
 windows-tests: windows build
 	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD) $(BUILD)
 
-test: check-rooms format-check unit-tests window-tests package-tests sanitizer-tests fuzz-short web-tests windows-tests
+test: check-rooms format-check unit-tests fault-tests window-tests package-tests sanitizer-tests fuzz-short web-tests windows-tests
 
 bench: build web windows
 	./$(BUILD)/tamsel_bench

@@ -9,22 +9,35 @@
 
 #include "blocks/store.h"
 #include "files/file_access.h"
+#include "files/file_calls.h"
 #include "files/file_save.h"
 
 static uint8_t file_image[BlockFileSize]; // static: file work allocates nothing
 
-size_t read_block_image(int fd, uint8_t image[BlockFileSize]) {
-    return repeat_until_done(BlockFileSize,
-                             [&](size_t from) { return ::read(fd, image + from, BlockFileSize - from); });
+bool read_block_image(int fd, uint8_t image[BlockFileSize], size_t& length) {
+    int failed = 0;
+    length = repeat_until_done(BlockFileSize, [&](size_t from) {
+        ssize_t n = file_calls::read(fd, image + from, BlockFileSize - from);
+        if (n < 0 && errno != EINTR) failed = errno;
+        return n;
+    });
+    // Stopped early: at the end of the file, or by an error.
+    errno = failed;
+    return failed == 0;
 }
 
-void read_block_file(int fd) {
-    size_t length = read_block_image(fd, file_image);
+bool read_block_file(int fd) {
+    // The whole file is read before the store changes, so that a read that
+    // fails part-way leaves the work as it was rather than part old, part
+    // file. A file that is only short is read as far as it goes.
+    size_t length = 0;
+    if (!read_block_image(fd, file_image, length)) return false;
     decode_block_image(file_image, length, block_bank, palette);
     // A level outside 0..63 would reach neither the display palette nor fit
     // its bar; it is clamped so that the stored palette, the display and the
     // sliders agree.
     clamp_palette_levels(palette);
+    return true;
 }
 
 // The one block file a command may have open, so that the exit can close it.
@@ -32,7 +45,7 @@ static int open_block_file = -1;
 
 void close_open_block_files() {
     if (open_block_file >= 0) {
-        ::close(open_block_file);
+        file_calls::close(open_block_file);
         open_block_file = -1;
     }
 }
@@ -40,7 +53,7 @@ void close_open_block_files() {
 static int close_block_file() {
     int fd = open_block_file;
     open_block_file = -1;
-    return ::close(fd);
+    return file_calls::close(fd);
 }
 
 SaveResult save_block_file(const char* file_name) {
@@ -58,9 +71,9 @@ bool load_block_file(const char* file_name) {
         close_block_file();
         return false;
     }
-    read_block_file(open_block_file);
+    bool read = read_block_file(open_block_file);
     close_block_file();
-    return true;
+    return read;
 }
 
 static bool is_name_character(char c) {

@@ -8,13 +8,16 @@
 #include "files/block_image.h"
 #include "files/file_save.h"
 
-// Reads up to 14,496 bytes of a block file image from fd; returns how many
-// it got (fewer only at the end of the file or on a read error).
-size_t read_block_image(int fd, uint8_t image[BlockFileSize]);
+// Reads up to 14,496 bytes of a block file image from fd; `length` says how
+// many it got (fewer only at the end of the file or on a read error). False
+// when a read failed (errno says why), true when it read to the end of the
+// file or 14,496 bytes.
+bool read_block_image(int fd, uint8_t image[BlockFileSize], size_t& length);
 
-// Reads a block file image from fd into the store, as far as it goes, with
-// the palette levels then brought into 0..63.
-void read_block_file(int fd);
+// Reads a block file image from fd into the store, as far as the file goes,
+// with the palette levels then brought into 0..63. A read that fails leaves
+// the store as it was and returns false (errno says why).
+bool read_block_file(int fd);
 
 // The file names below are names in the current folder as the user typed
 // them; where no file has exactly that name, the first file (in byte order
@@ -25,7 +28,8 @@ void read_block_file(int fd);
 // never lost). The result is false when it could not be saved, and says why.
 SaveResult save_block_file(const char* file_name);
 
-// Loads `file_name` into the store; false when it cannot be opened as a file.
+// Loads `file_name` into the store; false, with the store as it was, when
+// it cannot be opened as a plain file or a read of it fails.
 bool load_block_file(const char* file_name);
 
 // Whether the editor's own prompt could have typed `name` (no folder part):

@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "files/file_calls.h"
+
 int open_to_read(const char* name, bool pipe_may_wait) {
-    return ::open(name, O_RDONLY | O_CLOEXEC | (pipe_may_wait ? 0 : O_NONBLOCK));
+    return file_calls::open(name, O_RDONLY | O_CLOEXEC | (pipe_may_wait ? 0 : O_NONBLOCK));
 }
 
 static bool same_ignoring_case(const char* a, const char* b) {

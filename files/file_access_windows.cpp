@@ -8,11 +8,16 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "files/file_calls.h"
 #include "files/windows_names.h"
 
 int open_to_read(const char* name, bool) {
     // Windows has no named pipes in the file system's folders: nothing to
     // wait for.
+    if (int error = file_fault(FileCall::Open)) {
+        errno = error;
+        return -1;
+    }
     std::wstring wide;
     if (!wide_name(name, wide)) return -1;
     return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);

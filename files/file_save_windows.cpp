@@ -21,11 +21,38 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
 
+#include "files/file_calls.h"
 #include "files/windows_names.h"
+
+namespace calls = file_calls;
+
+// Whether the hook of files/file_calls.h fails `call`: the Win32 call is
+// then not made, and GetLastError says what the hook's errno value stands
+// for (an unknown one is taken as a disk error).
+static bool fails(FileCall call) {
+    int error = file_fault(call);
+    if (!error) return false;
+    ::SetLastError(error == ENOSPC ? ERROR_DISK_FULL : error == EACCES ? ERROR_ACCESS_DENIED : ERROR_IO_DEVICE);
+    return true;
+}
+
+static HANDLE create_file(FileCall call, const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
+    if (fails(call)) return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+static BOOL move_file(const wchar_t* from, const wchar_t* to) {
+    return !fails(FileCall::Rename) && ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+static BOOL delete_file(const wchar_t* name) { return !fails(FileCall::Remove) && ::DeleteFileW(name); }
+static int change_size(int fd, long long size) {
+    if (int error = file_fault(FileCall::Truncate)) return errno = error;
+    return ::_chsize_s(fd, size);
+}
 
 // The errno value that stands for a Windows error, so that the messages are
 // those of the other systems.
@@ -62,6 +89,10 @@ int flush_file(int fd) {
         errno = EBADF;
         return -1;
     }
+    if (int error = file_fault(FileCall::Sync)) {
+        errno = error;
+        return -1;
+    }
     if (!::FlushFileBuffers(handle)) {
         errno = last_error();
         return -1;
@@ -89,11 +120,10 @@ static BOOL WINAPI hold_stop(DWORD event) {
 
 enum class Outcome { Saved, Failed, NoRoom, HeldOpen };
 
-// The temporary file ".NAME.tmpXXXXXX" beside `target`, made afresh; its
-// name in `temporary`. INVALID_HANDLE_VALUE with `error` set on failure.
-static HANDLE make_temporary(const std::wstring& target, std::wstring& temporary, int& error) {
-    size_t separator = target.find_last_of(L"\\/:");
-    size_t folder = separator == std::wstring::npos ? 0 : separator + 1;
+// A new file `folder` + `stem` + six letters or digits, made afresh (no
+// other program's file of that name is touched); its name in `made`.
+// INVALID_HANDLE_VALUE with `error` set on failure.
+static HANDLE make_unique(const std::wstring& stem, std::wstring& made, int& error) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned tag = unsigned(::GetTickCount64()) ^ (::GetCurrentProcessId() << 12) ^ (++counter * 2654435761u);
@@ -103,14 +133,25 @@ static HANDLE make_temporary(const std::wstring& target, std::wstring& temporary
             tag /= 36;
         }
         suffix[6] = 0;
-        temporary = target.substr(0, folder) + L"." + target.substr(folder) + L".tmp" + suffix;
-        HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        made = stem + suffix;
+        HANDLE handle = create_file(FileCall::MakeTemp, made.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
         if (handle != INVALID_HANDLE_VALUE) return handle;
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     error = last_error();
     return INVALID_HANDLE_VALUE;
+}
+
+// Where the folder part of `target` ends.
+static size_t folder_length(const std::wstring& target) {
+    size_t separator = target.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
+// The temporary file ".NAME.tmpXXXXXX" beside `target`.
+static HANDLE make_temporary(const std::wstring& target, std::wstring& temporary, int& error) {
+    size_t folder = folder_length(target);
+    return make_unique(target.substr(0, folder) + L"." + target.substr(folder) + L".tmp", temporary, error);
 }
 
 // The new contents written in full to a temporary file beside `target`,
@@ -125,7 +166,7 @@ static Outcome replace_by_move(const std::wstring& target, bool exists, const ui
     if (fd < 0) {
         error = errno;
         ::CloseHandle(handle);
-        ::DeleteFileW(temporary.c_str());
+        delete_file(temporary.c_str());
         return Outcome::Failed;
     }
     Outcome outcome = Outcome::Saved;
@@ -133,12 +174,11 @@ static Outcome replace_by_move(const std::wstring& target, bool exists, const ui
         error = errno;
         outcome = no_room(error) ? Outcome::NoRoom : Outcome::Failed;
     }
-    if (::_close(fd) != 0 && outcome == Outcome::Saved) {
+    if (calls::close(fd) != 0 && outcome == Outcome::Saved) {
         error = errno;
         outcome = Outcome::Failed;
     }
-    if (outcome == Outcome::Saved &&
-        !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (outcome == Outcome::Saved && !move_file(temporary.c_str(), target.c_str())) {
         DWORD why = ::GetLastError();
         error = error_number(why);
         // Another program has the file open: it cannot be replaced, but it
@@ -146,7 +186,7 @@ static Outcome replace_by_move(const std::wstring& target, bool exists, const ui
         bool held = why == ERROR_SHARING_VIOLATION || why == ERROR_ACCESS_DENIED || why == ERROR_LOCK_VIOLATION;
         outcome = exists && held ? Outcome::HeldOpen : Outcome::Failed;
     }
-    if (outcome != Outcome::Saved) ::DeleteFileW(temporary.c_str());
+    if (outcome != Outcome::Saved) delete_file(temporary.c_str());
     return outcome;
 }
 
@@ -157,37 +197,87 @@ static bool seek_to_start(int fd) { return ::_lseeki64(fd, 0, SEEK_SET) == 0; }
 static bool read_whole(int fd, uint8_t* into, size_t size) {
     if (!seek_to_start(fd)) return false;
     size_t done = repeat_until_done(size, [&](size_t from) {
-        int n = ::_read(fd, into + from, unsigned(std::min<size_t>(size - from, 1 << 30)));
+        ssize_t n = calls::read(fd, into + from, size - from);
         if (n == 0) errno = EIO; // the file became shorter while it was read
         return n;
     });
     return done == size;
 }
 
-// Writes the old contents back after a failed in-place rewrite, with the
-// plain write.
-static void put_back(int fd, const uint8_t* old, size_t size) {
-    if (seek_to_start(fd))
-        repeat_until_done(size, [&](size_t from) {
-            return ::_write(fd, old + from, unsigned(std::min<size_t>(size - from, 1 << 30)));
-        });
-    ::_chsize_s(fd, static_cast<long long>(size));
-    flush_file(fd);
+// Writes `size` bytes with the plain write (not a writer a test put in).
+static bool write_plain(int fd, const uint8_t* data, size_t size) {
+    size_t done = repeat_until_done(size, [&](size_t from) {
+        ssize_t n = calls::write(fd, data + from, size - from);
+        if (n == 0) errno = EIO;
+        return n;
+    });
+    return done == size;
 }
 
-// Rewrites `target` itself. The old contents are kept in memory and written
-// back if any part of writing the new ones fails.
+// Writes the old contents back after a failed in-place rewrite, with the
+// plain write, and flushes them. False when any step failed: the file may
+// then hold part of the new contents.
+static bool put_back(int fd, const uint8_t* old, size_t size) {
+    return seek_to_start(fd) && write_plain(fd, old, size) && change_size(fd, static_cast<long long>(size)) == 0 &&
+           flush_file(fd) == 0;
+}
+
+// Writes `data` to a file of its own named after `target` with `kind`
+// ("old", "new"): ".NAME.oldXXXXXX" beside it, or, where that cannot be
+// made or written, "tamsel-NAME.oldXXXXXX" in the user's temporary folder
+// (GetTempPathW). Its name, in the process code page, goes to `kept`; false
+// with errno set when neither place took it.
+static bool keep_copy(const std::wstring& target, const wchar_t* kind, const uint8_t* data, size_t size,
+                      char kept[SavePathSize]) {
+    size_t folder = folder_length(target);
+    wchar_t temporary_folder[MAX_PATH + 1];
+    DWORD temporary_length = ::GetTempPathW(MAX_PATH + 1, temporary_folder);
+    std::wstring stems[2] = {target.substr(0, folder) + L"." + target.substr(folder) + L"." + kind,
+                             temporary_length
+                                 ? std::wstring(temporary_folder) + L"tamsel-" + target.substr(folder) + L"." + kind
+                                 : std::wstring()};
+    int error = EIO;
+    for (const std::wstring& stem : stems) {
+        if (stem.empty()) continue;
+        std::wstring made;
+        HANDLE handle = make_unique(stem, made, error);
+        if (handle == INVALID_HANDLE_VALUE) continue;
+        int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_RDWR);
+        if (fd < 0) {
+            error = errno;
+            ::CloseHandle(handle);
+            delete_file(made.c_str());
+            continue;
+        }
+        bool written = write_plain(fd, data, size) && flush_file(fd) == 0;
+        if (!written) error = errno;
+        if (calls::close(fd) != 0 && written) {
+            error = errno;
+            written = false;
+        }
+        if (written && narrow_name(made.c_str(), kept, SavePathSize)) return true;
+        delete_file(made.c_str());
+    }
+    kept[0] = 0;
+    errno = error;
+    return false;
+}
+
+// Rewrites `target` itself. Before it is touched, its old contents are
+// copied to a file of their own (keep_copy); they are also kept in memory
+// and written back if any part of writing the new ones fails. When even
+// that fails, the result is `damaged` and names the copy (and one of the
+// new contents where it can be made).
 static SaveResult rewrite_in_place(const std::wstring& target, const uint8_t* data, size_t length) {
-    HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = create_file(FileCall::Open, target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) return {last_error()};
     LARGE_INTEGER size;
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
         return {EINVAL, true};
     }
-    if (!::GetFileSizeEx(handle, &size)) {
+    if (fails(FileCall::Stat) || !::GetFileSizeEx(handle, &size)) {
         int error = last_error();
         ::CloseHandle(handle);
         return {error};
@@ -198,25 +288,70 @@ static SaveResult rewrite_in_place(const std::wstring& target, const uint8_t* da
         ::CloseHandle(handle);
         return {error};
     }
-    int error = 0;
+    SaveResult result;
     size_t old_size = size_t(size.QuadPart);
     auto* old = static_cast<uint8_t*>(std::malloc(old_size ? old_size : 1));
     if (!old) {
-        error = ENOMEM;
+        result.error = ENOMEM;
     } else if (!read_whole(fd, old, old_size)) {
-        error = errno;
+        result.error = errno;
+    } else if (!keep_copy(target, L"old", old, old_size, result.old_kept)) {
+        result.error = errno; // the file is not touched without a copy of what it holds
     } else {
         errno = 0;
-        bool saved = seek_to_start(fd) && write_all(fd, data, length) &&
-                     ::_chsize_s(fd, static_cast<long long>(length)) == 0 && sync_file(fd) == 0;
+        // Whether the file was changed at all: a first write that took
+        // nothing leaves it as it was, with nothing to put back.
+        size_t written = 0;
+        bool wrote = seek_to_start(fd) && write_all(fd, data, length, &written);
+        bool touched = wrote || written > 0;
+        bool saved = wrote && change_size(fd, static_cast<long long>(length)) == 0 && sync_file(fd) == 0;
         if (!saved) {
-            error = errno ? errno : EIO;
-            put_back(fd, old, old_size);
+            result.error = errno ? errno : EIO;
+            if (touched && !put_back(fd, old, old_size)) {
+                result.damaged = true;
+                keep_copy(target, L"new", data, length, result.new_kept);
+            }
+        }
+        if (!result.damaged) {
+            std::wstring copy;
+            if (wide_name(result.old_kept, copy)) delete_file(copy.c_str());
+            result.old_kept[0] = 0;
         }
     }
     std::free(old);
-    ::_close(fd);
-    return {error};
+    calls::close(fd);
+    return result;
+}
+
+// How old a temporary file must be before it counts as left by a save that
+// was killed: no save runs for that long.
+constexpr ULONGLONG LeftoverAge = 60ull * 10000000ull; // in the 100 ns steps of FILETIME
+
+// Removes the temporary files that earlier saves of `target` left when they
+// were killed before their move (see files/file_save.h): ".NAME.tmp" and six
+// letters or digits, plain files, more than a minute old. What cannot be
+// looked at or removed stays; it never stops the save.
+static void remove_leftovers(const std::wstring& target) {
+    size_t folder = folder_length(target);
+    std::wstring stem = L"." + target.substr(folder) + L".tmp";
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((target.substr(0, folder) + stem + L"??????").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now_time;
+    ::GetSystemTimeAsFileTime(&now_time);
+    auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    do {
+        std::wstring name = found.cFileName;
+        if (name.size() != stem.size() + 6 || _wcsnicmp(name.c_str(), stem.c_str(), stem.size()) != 0) continue;
+        if (!std::all_of(name.begin() + long(stem.size()), name.end(), [](wchar_t c) {
+                return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
+            }))
+            continue;
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (ticks(now_time) - ticks(found.ftLastWriteTime) < LeftoverAge) continue;
+        delete_file((target.substr(0, folder) + name).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 // ---- the decision --------------------------------------------------------------
@@ -224,10 +359,11 @@ static SaveResult rewrite_in_place(const std::wstring& target, const uint8_t* da
 static SaveResult save_decided(const char* path, const uint8_t* data, size_t length) {
     std::wstring target;
     if (!wide_name(path, target)) return {EINVAL};
-    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    DWORD attributes = fails(FileCall::Stat) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(target.c_str());
+    DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_SUCCESS;
     int error = 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) remove_leftovers(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD why = ::GetLastError();
         if (why != ERROR_FILE_NOT_FOUND) return {error_number(why)};
         if (replace_by_move(target, false, data, length, error) == Outcome::Saved) return {};
         return {error};

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         done += size_t(n);
     }
     lseek(fd, 0, SEEK_SET);
-    read_block_file(fd);
+    check(read_block_file(fd));
     close(fd);
     check(std::memcmp(&decoded, &block_bank, sizeof block_bank) == 0);
     check(std::memcmp(&decoded_palette, &palette, sizeof palette) == 0);

@@ -154,6 +154,13 @@ constexpr const char* SavePrompt = "Enter file to save:[         ]";
 constexpr const char* LoadPrompt = "Enter file to load:[        ]";
 constexpr TextPosition NameFieldAt = {PromptRow, 65};
 constexpr const char* NotAvailableFormat = "%s - Not Avaliable";
+// A save whose file holds the work but whose folder could not be synced,
+// and one that left the file damaged, with the name its old contents are
+// kept under on the next line (from column 39, the PromptArea's first).
+constexpr const char* SavedNotSyncedFormat = "%s - Saved, not synced";
+constexpr const char* DamagedFormat = "%s - Damaged";
+constexpr TextPosition KeptNameAt = {PromptRow + 1, 39};
+constexpr const char* OldKeptFormat = "Old kept as %.27s";
 // After a command succeeds: the prompt line and the top of the caret row.
 constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
 constexpr TextPosition QuitPromptAt = {PromptRow, 55};

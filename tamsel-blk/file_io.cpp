@@ -137,6 +137,18 @@ bool write_output(const std::string& name, const std::vector<uint8_t>& bytes, st
         error = "cannot be saved: it is not a plain file";
         return false;
     }
+    if (saved.not_durable) {
+        error = std::string("written, but its folder could not be synced: ") + std::strerror(saved.error) +
+                "; a power cut may still bring back the earlier file";
+        return false;
+    }
+    if (saved.damaged) {
+        error = std::string("cannot be saved: ") + std::strerror(saved.error) +
+                "; writing its old contents back failed too, so the file is damaged: its old contents are kept in " +
+                saved.old_kept + ", the new ones " +
+                (saved.new_kept[0] ? std::string("in ") + saved.new_kept : std::string("could not be kept"));
+        return false;
+    }
     if (!saved) {
         error = std::string("cannot be saved: ") + std::strerror(saved.error) + "; nothing was written";
         return false;

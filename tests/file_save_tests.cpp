@@ -491,14 +491,18 @@ int folder_sync_fails(int fd) {
     return ::fsync(fd);
 }
 
-TEST(SaveAndFolderSync, ARenameThatCannotBeMadeDurableIsNotReportedAsSaved) {
+TEST(SaveAndFolderSync, ARenameThatCannotBeMadeDurableIsSaidAsSuch) {
     TempFolder folder;
     std::vector<uint8_t> contents = image_with(NewMarker);
     set_file_syncer(folder_sync_fails);
     SaveResult saved = save_file_contents("S.BLK", contents.data(), contents.size());
     set_file_syncer(nullptr);
-    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saved) << "not reported as saved and safe";
+    EXPECT_TRUE(saved.not_durable);
+    EXPECT_TRUE(saved.replaced());
+    EXPECT_FALSE(saved.damaged);
     EXPECT_EQ(saved.error, EIO) << "the result carries the folder sync's error";
+    EXPECT_EQ(read_bytes("S.BLK"), contents) << "the new file is in place";
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"S.BLK"}) << "no temporary file left";
 }
 

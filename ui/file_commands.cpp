@@ -7,6 +7,7 @@
 #include "devices/display.h"
 #include "devices/input.h"
 #include "files/block_file.h"
+#include "files/file_access.h"
 #include "screen/file_field.h"
 #include "screen/layout.h"
 #include "screen/level_bars.h"
@@ -62,16 +63,55 @@ void new_file() {
     show_pointer();
 }
 
+// The base name of `path`: what follows its last folder separator.
+static const char* base_of(const char* path) {
+    const char* separator = last_path_separator(path);
+    return separator ? separator + 1 : path;
+}
+
+// A save that did not end as saved or not saved: the PromptArea says it in
+// a line of its own (and for a damaged file where the old contents are, in
+// a second), standard error in full.
+static void show_save_outcome(const SaveResult& saved) {
+    clear_prompt(PromptArea);
+    set_text_colour(FileMessageColour);
+    set_text_position(FilePromptAt.row, FilePromptAt.column);
+    if (saved.not_durable) {
+        print_text(SavedNotSyncedFormat, editor.file_name);
+        std::fprintf(stderr,
+                     "tamsel: %s: saved, but its folder could not be synced (%s): a power cut may still bring back the "
+                     "earlier file; the recovery copy of the work is kept\n",
+                     editor.file_name, std::strerror(saved.error));
+        return;
+    }
+    print_text(DamagedFormat, editor.file_name);
+    set_text_position(FilePromptAt.row + 1, KeptNameAt.column);
+    print_text(OldKeptFormat, base_of(saved.old_kept));
+    std::fprintf(stderr,
+                 "tamsel: %s: could not be saved (%s), and its old contents could not be written back: the file is "
+                 "damaged; its old contents are kept in %s, the new ones in %s\n",
+                 editor.file_name, std::strerror(saved.error), saved.old_kept,
+                 saved.new_kept[0] ? saved.new_kept : "the editor alone (they could not be written)");
+}
+
 void save_file() {
     hide_pointer();
     if (!ask_file_name(SavePrompt)) {
         show_pointer();
         return;
     }
-    if (save_block_file(editor.file_name)) {
+    SaveResult saved = save_block_file(editor.file_name);
+    if (saved) {
         store_saved();
         show_file_name();
         clear_prompt(FilePromptLine);
+    } else if (saved.not_durable) {
+        // The file holds the work, but it may not last a power cut: the
+        // work still counts as unsaved, so that its recovery copy stays.
+        show_file_name();
+        show_save_outcome(saved);
+    } else if (saved.damaged) {
+        show_save_outcome(saved);
     } else {
         show_not_available();
     }
@@ -87,7 +127,7 @@ static void load_and_show(const char* open_name) {
     if (load_block_file(open_name)) {
         end_change(StepKind::LoadFile);
         store_saved();
-        for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+        show_palette();
         show_colour_levels();
         show_all_thumbnails();
         show_block(editor.current_block);
