@@ -9,6 +9,8 @@
 #include "devices/display.h"
 #include "devices/input.h"
 #include "files/block_file.h"
+#include "files/file_access.h"
+#include "files/recovery_replaced.h"
 #include "ui/entry_field.h"
 #include "ui/event_poll.h"
 #include "ui/undo_commands.h"
@@ -80,9 +82,20 @@ void new_file() {
     show_pointer();
 }
 
+// Before a SAVE writes `file_name`: the version it replaces kept in the
+// state folder's replaced/ when its contents differ. One that cannot be kept
+// is said once on standard error, and the save goes ahead as it always did.
+static void keep_replaced_version(const char* file_name) {
+    static uint8_t image[BlockFileSize];
+    encode_block_image(block_bank, palette, image);
+    if (!keep_replaced_file(name_in_folder(file_name), image, BlockFileSize))
+        if (const char* notice = take_replaced_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+}
+
 void save_file() {
     hide_pointer();
     ask_file_name(SavePrompt);
+    keep_replaced_version(editor.file_name);
     if (save_block_file(editor.file_name)) {
         store_saved();
         show_file_name();
