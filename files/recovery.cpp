@@ -80,15 +80,21 @@ bool path_of(char path[PathSize], const char* folder, const char* id, const char
     return true;
 }
 
-bool is_id_character(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
-
+// An ID as start_recovery makes them, YYYYMMDD-HHMMSS-PROCESS with an
+// optional -N: only names of that form are taken for this folder's own, and
+// moved or removed.
 bool is_id(const char* text, size_t length) {
     if (length == 0 || length >= IdSize) return false;
-    for (size_t i = 0; i < length; ++i)
-        if (!is_id_character(text[i])) return false;
-    return true;
+    size_t at = 0;
+    auto digits = [&](size_t least, size_t most) {
+        size_t start = at;
+        while (at < length && at - start < most && text[at] >= '0' && text[at] <= '9') ++at;
+        return at - start >= least;
+    };
+    auto dash = [&] { return at < length && text[at++] == '-'; };
+    if (!digits(8, 8) || !dash() || !digits(6, 6) || !dash() || !digits(1, 20)) return false;
+    if (at < length && (!dash() || !digits(1, 20))) return false;
+    return at == length;
 }
 
 // Sidecar values are written with every byte below 0x20 and "%" as %XX, so
@@ -272,6 +278,7 @@ void prune_declined(const char* declined) {
 bool move_to_declined(const char* id, RecoveryLock lock) {
     char declined[PathSize];
     bool moved = path_of(declined, recovery.folder, "declined", "");
+    int error = ENAMETOOLONG;
     for (const char* extension : {".BLK", ".info"}) {
         char from[PathSize], to[PathSize];
         if (!moved || !path_of(from, recovery.folder, id, extension) || !path_of(to, declined, id, extension)) {
@@ -281,6 +288,7 @@ bool move_to_declined(const char* id, RecoveryLock lock) {
         FileKind kind = file_kind(from);
         if (kind == FileKind::Missing) continue;
         if (kind == FileKind::Unknown || !move_file(from, to)) {
+            error = errno;
             moved = false;
             break;
         }
@@ -292,6 +300,9 @@ bool move_to_declined(const char* id, RecoveryLock lock) {
         remove_locked_file(lock, lock_path);
     else
         release_lock(lock);
+    if (!moved)
+        set_notice(NoticeWrite, "the recovery copy %s%c%s.BLK cannot be moved to declined: %s", recovery.folder,
+                   RecoveryPathSeparator, id, std::strerror(error));
     if (moved) prune_declined(declined);
     return moved;
 }
@@ -526,7 +537,10 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const ch
 
 bool remove_recovery_copy() {
     if (!recovery.running) return false;
+    errno = 0;
     if (!remove_files(recovery.id)) {
+        set_notice(NoticeWrite, "the recovery copy %s%c%s.BLK cannot be removed: %s", recovery.folder,
+                   RecoveryPathSeparator, recovery.id, std::strerror(errno));
         // What is left is not known: the next copy names no earlier one.
         recovery.disk_checksum_known = false;
         return false;
