@@ -224,14 +224,21 @@ void release_found() {
 // can take it for a copy's; the lock is released.
 bool remove_files(const char* id, RecoveryLock lock = NoRecoveryLock) {
     bool removed = true;
+    // The block file first, and the sidecar only once it has gone: a copy
+    // whose block file stays keeps its sidecar, so that it is still whole.
     for (const char* extension : {".BLK", ".info"}) {
         char path[PathSize];
-        if (!path_of(path, recovery.folder, id, extension)) return false;
-        if (!remove_file(path)) removed = false;
+        if (!path_of(path, recovery.folder, id, extension) || !remove_file(path)) {
+            removed = false;
+            break;
+        }
     }
     if (lock != NoRecoveryLock) {
         char path[PathSize];
-        if (!path_of(path, recovery.folder, id, ".lock") || !remove_locked_file(lock, path)) removed = false;
+        if (removed && path_of(path, recovery.folder, id, ".lock"))
+            removed = remove_locked_file(lock, path);
+        else
+            release_lock(lock);
     }
     return removed;
 }

@@ -190,7 +190,16 @@ bool keep_replaced_file(const char* path, const uint8_t* data, size_t length) {
             set_notice("%s: the version this save replaces is not kept: its name is too long", path);
             return false;
         }
-        named = file_kind(kept) == FileKind::Missing && file_kind(sidecar_path) == FileKind::Missing;
+        named = true;
+        for (const char* name : {kept, sidecar_path}) {
+            FileKind kind = file_kind(name);
+            if (kind == FileKind::Unknown) {
+                set_notice("%s: the version this save replaces is not kept: cannot look into %s: %s", path, folder,
+                           std::strerror(errno));
+                return false;
+            }
+            named = named && kind == FileKind::Missing;
+        }
     }
     if (!named) {
         set_notice("%s: the version this save replaces is not kept: no free name in %s", path, folder);
