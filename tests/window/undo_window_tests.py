@@ -368,13 +368,28 @@ def test_unwritable_state_folder(run):
     check(len(lines) == 1 and lines[0].startswith("tamsel: "), f"stderr should say why once: {lines}")
 
 
-def test_quit_removes_the_copy(run):
+def test_quit_keeps_unsaved_work_in_declined(run):
+    # Unsaved work: the copy moves to declined/, brought up to date first.
     editor = run.start()
     editor.paint(RED, [(9, 9)])
     wait_for("the copy", lambda: copies(run.state), 3)
+    editor.paint(GREEN, [(10, 10)])
     check(editor.quit() == 0, "Quit did not end with status 0")
     left = os.listdir(os.path.join(run.state, "tamsel", "recovery"))
     check(left == ["declined"], f"Quit left {left}")
+    kept = copies(run.state, "declined")
+    check(len(kept) == 1 and cells_of(kept[0]) == {**painted(RED, [(9, 9)]), **painted(GREEN, [(10, 10)])},
+          f"declined/ should hold the work as it was at the Quit: {kept}")
+    # Saved work: nothing to keep, nothing left.
+    shutil.rmtree(run.state, ignore_errors=True)
+    editor = run.start()
+    editor.paint(RED, [(9, 9)])
+    wait_for("the copy", lambda: copies(run.state), 3)
+    editor.menu(165, "saved")
+    wait_for("no copy once saved", lambda: not copies(run.state), 3)
+    check(editor.quit() == 0, "Quit did not end with status 0")
+    left = os.listdir(os.path.join(run.state, "tamsel", "recovery"))
+    check(left == ["declined"] and not copies(run.state, "declined"), f"Quit after a SAVE left {left}")
 
 
 def test_command_line_file_still_asks(run):
