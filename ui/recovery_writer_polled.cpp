@@ -71,10 +71,9 @@ void hand_recovery_state(const BlockBank& bank, const Palette& colours, const ch
 
 void recovery_writer_tick() {
     if (!state.running || !state.pending) return;
-    Clock::time_point now = Clock::now();
-    if (now >= write_due()) write_now();
+    if (Clock::now() >= write_due()) write_now();
     if (!state.pending) return;
-    Clock::time_point due = write_due();
+    Clock::time_point now = Clock::now(), due = write_due();
     int32_t wait = due > now ? int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) + 1
                              : 1;
     wake_within(wait);
