@@ -24,6 +24,23 @@ struct CopyOptions {
     bool replaced = false;
 } options;
 
+// A path as one field of a line: a control character (a tab, a line break)
+// or "%" as %XX.
+std::string line_safe(const char* path) {
+    std::string field;
+    for (const char* at = path; *at; ++at) {
+        unsigned char c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c == '%' || c == 0x7f) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            field += code;
+        } else {
+            field += char(c);
+        }
+    }
+    return field;
+}
+
 int list_replaced() {
     if (!options.file.empty() || !options.output.empty()) {
         report("copy", "--replaced takes no FILE.BLK and no -o: it lists the versions to copy back");
@@ -44,7 +61,7 @@ int list_replaced() {
         time_t seconds = time_t(files[i].kept_ns / 1000000000);
         char when[32] = "";
         if (const tm* utc = std::gmtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", utc);
-        std::printf("%s\t%s\t%s\n", files[i].path, files[i].original, when);
+        std::printf("%s\t%s\t%s\n", line_safe(files[i].path).c_str(), line_safe(files[i].original).c_str(), when);
     }
     return std::fflush(stdout) == 0 ? ExitDone : ExitFailed;
 }
