@@ -53,19 +53,37 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=10)
 
 
-class Editor:
-    """One tamsel process in `folder` with its state folder `state`."""
+def child_of(pid, seconds=10):
+    """The first child process of `pid` (a tracer's program)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as children:
+                found = children.read().split()
+            if found:
+                return int(found[0])
+        except OSError:
+            return None
+        time.sleep(0.02)
+    return None
 
-    def __init__(self, binary, folder, state, *args):
+
+class Editor:
+    """One tamsel process in `folder` with its state folder `state`; with
+    `prefix`, started through that command (a tracer), whose child is the
+    editor."""
+
+    def __init__(self, binary, folder, state, *args, prefix=()):
         self.folder = folder
         env = program_env({"XDG_STATE_HOME": state})
         env.pop("TAMSEL_NO_RECOVERY", None)
         self.stderr_path = os.path.join(folder, f"stderr-{time.monotonic_ns()}.txt")
         self.stderr = open(self.stderr_path, "wb")
         park_pointer()
-        self.process = subprocess.Popen([binary, *args], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*prefix, binary, *args], cwd=folder, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr, restore_signals=True,
                                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        self.pid = child_of(self.process.pid) if prefix else self.process.pid
         self.window = wait_for("the window", self.find_window, 10)
         geometry = xdotool("getwindowgeometry", "--shell", self.window).stdout
         width = int(re.search(r"WIDTH=(\d+)", geometry).group(1))
@@ -85,7 +103,7 @@ class Editor:
         if self.process.poll() is not None:
             raise Failure(f"the editor ended with status {self.process.returncode} before its window appeared;"
                           f" stderr: {self.error_text()}")
-        found = xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "--name", ".").stdout.split()
+        found = xdotool("search", "--all", "--onlyvisible", "--pid", self.pid, "--name", ".").stdout.split()
         for window in found:
             name = xdotool("getwindowname", window).stdout.strip()
             geometry = xdotool("getwindowgeometry", "--shell", window).stdout
