@@ -9,6 +9,7 @@
 // failed write again with no further change.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -428,4 +429,39 @@ TEST_F(RecoveryFaults, TheWriterTriesAFailedWriteAgain) {
     EXPECT_EQ(said.find("tamsel: no recovery copy: cannot write"), 0u) << said;
     EXPECT_NE(said.find(std::strerror(EIO)), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
+}
+
+namespace {
+
+std::atomic<int> syncs_begun{0};
+
+int slow_sync(int fd) {
+    ++syncs_begun;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return flush_file(fd);
+}
+
+} // namespace
+
+// The end asked for while a write runs still writes what was handed over
+// meanwhile: the copy left is the newest state.
+TEST_F(RecoveryFaults, AnEndDuringAWriteStillWritesTheNewestState) {
+    ASSERT_TRUE(start_recovery());
+    start_recovery_writer();
+    set_file_syncer(slow_sync);
+    syncs_begun = 0;
+    BlockBank bank;
+    Palette colours;
+    store_of(1, bank, colours);
+    hand_recovery_state(bank, colours, "ONE.BLK", true);
+    for (int i = 0; i < 200 && syncs_begun == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(syncs_begun.load(), 0) << "the first write did not begin";
+    store_of(2, bank, colours);
+    hand_recovery_state(bank, colours, "TWO.BLK", true);
+    stop_recovery_writer();
+    set_file_syncer(nullptr);
+    int found = 0;
+    for (const auto& name : names_in(recovery_))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".BLK") found = file_store_number(recovery_ / name);
+    EXPECT_EQ(found, 2);
 }

@@ -83,6 +83,7 @@ void write_loop() {
             }
         }
         uint64_t version = state.handed;
+        bool final_try = state.stop; // asked to end before this write began
         bool keep = state.keep;
         BlockBank bank = state.bank;
         Palette colours = state.colours;
@@ -106,8 +107,9 @@ void write_loop() {
         }
         state.news.notify_all();
         // At the end the last state handed over is tried once more, not
-        // until it succeeds: the program is ending.
-        if (state.stop) break;
+        // until it succeeds: the program is ending. (A stop asked for
+        // during this write still gets what was handed over meanwhile.)
+        if (final_try) break;
     }
     state.ended = true;
     state.news.notify_all();
