@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The recovery copy when the editor is killed at each of its file calls.
 
-For each system call that the copy's writes, its removal and a SAVE make
-(fsync, rename, unlink, write, fchmod, flock), the real tamsel runs under
+For each system call that the copy's writes and its removal make (fsync,
+rename, unlink, write, fchmod, flock), the real tamsel runs under
 strace with SIGKILL injected on entry to the Nth such call, for every N that
 the work below reaches: it paints a cell (the first copy), paints another
 (the copy rewritten) and saves (the copy removed). Then every copy left in
@@ -48,11 +48,17 @@ def checksums(sidecar):
     return found
 
 
+def saved(editor):
+    """Waits until the SAVE has been written and the copy removed."""
+    wait_for("the SAVE", lambda: editor.title() == "Tamsel - SAVED.BLK", 5)
+    time.sleep(0.3)
+
+
 def work(editor):
     """What the killed editor does, until it has ended."""
     steps = [lambda: editor.paint(RED, [(1, 1)]), lambda: time.sleep(1.2),
              lambda: editor.paint(GREEN, [(2, 2)]), lambda: time.sleep(1.2),
-             lambda: editor.menu(165, "saved"), lambda: time.sleep(0.8)]
+             lambda: editor.menu(165, "saved"), lambda: saved(editor)]
     for step in steps:
         if editor.process.poll() is not None:
             return
@@ -98,7 +104,10 @@ def judge(binary, folder, state):
 
 
 def count_calls(binary, root):
-    """How many of each call the work makes, traced without a fault."""
+    """How many of each call the work makes, traced without a fault: the
+    most that one thread makes, since strace counts the calls of each traced
+    thread apart (the copy's are the writer thread's; the SAVE's own, in the
+    main thread, come after the writer's first ones and are never reached)."""
     folder, state = os.path.join(root, "count", "work"), os.path.join(root, "count", "state")
     os.makedirs(folder)
     trace = os.path.join(root, "count", "trace")
@@ -110,12 +119,13 @@ def count_calls(binary, root):
         os.kill(editor.pid, signal.SIGKILL)
         editor.process.wait()
         editor.stop()
-    counts = {call: 0 for call in CALLS}
+    per_thread = {}
     for line in open(trace):
-        name = line.split(None, 1)[1].split("(", 1)[0] if " " in line else ""
-        if name in counts and "resumed>" not in line:
-            counts[name] += 1
-    return counts
+        thread, _, rest = line.partition(" ")
+        name = rest.lstrip().split("(", 1)[0]
+        if name in CALLS and "resumed>" not in line:
+            per_thread[(thread, name)] = per_thread.get((thread, name), 0) + 1
+    return {call: max([n for (_, name), n in per_thread.items() if name == call] or [0]) for call in CALLS}
 
 
 def main():
@@ -135,7 +145,8 @@ def main():
     def run_one(name):
         if name == "count":
             counts = count_calls(binary, root)
-            check(counts["fsync"] >= 8 and counts["rename"] >= 4, f"the work made too few calls: {counts}")
+            check(counts["fsync"] >= 8 and counts["rename"] >= 4 and counts["unlink"] >= 2,
+                  f"the work made too few calls: {counts}")
             runs.extend((call, n) for call in CALLS for n in range(1, counts[call] + 1))
             print(f"  calls: {counts}; {len(runs)} runs", flush=True)
             return
@@ -144,7 +155,8 @@ def main():
             base = os.path.join(root, f"{call}-{n}")
             folder, state = os.path.join(base, "work"), os.path.join(base, "state")
             os.makedirs(folder)
-            prefix = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"inject={call}:signal=KILL:when={n}"]
+            prefix = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"trace={call}", "-e",
+                      f"inject={call}:signal=KILL:when={n}"]
             try:
                 try:
                     editor = Editor(binary, folder, state, prefix=prefix)
