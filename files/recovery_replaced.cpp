@@ -163,7 +163,7 @@ bool keep_replaced_file(const char* path, const uint8_t* data, size_t length) {
     }
     const char* recovery = recovery_folder();
     if (!recovery[0]) {
-        set_notice("%s: the version this save replaces is not kept: there is no state folder", path);
+        set_notice("%s: the version this save replaces is not kept: no state folder is in use", path);
         return false;
     }
     char folder[PathSize];
