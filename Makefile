@@ -117,6 +117,7 @@ window-tests: build
 	/usr/bin/python3 tests/window/window_tests.py --program $(BUILD)/tamsel
 	/usr/bin/python3 tests/window/edit_window_tests.py $(BUILD)/tamsel $(BUILD)/expected_screen
 	/usr/bin/python3 tests/window/undo_window_tests.py $(BUILD)/tamsel
+	/usr/bin/python3 tests/window/recovery_kill_tests.py $(BUILD)/tamsel
 
 package-tests: build
 	./tests/packaging/run_package_tests.sh $(BUILD)

@@ -5,10 +5,16 @@
 //   $XDG_STATE_HOME/tamsel/recovery/     (default ~/.local/state/tamsel/recovery/)
 //     ID.BLK    the copy: a block file of 14,496 bytes (files/block_image.h)
 //     ID.info   beside it: the folder it was made in, the name in the
-//               FileField, the time it was written and the process
+//               FileField, the time it was written, the process, and the
+//               FNV-1a 64 checksum of the copy (with that of the copy
+//               before it, which stays valid while the new one is written)
 //     ID.lock   held (flock) by the running editor that writes ID: a lock
 //               that can be taken means that editor has ended
-//     declined/ copies that the user did not take back, the newest 20
+//     declined/ copies that the user did not take back, left at a Quit
+//               with unsaved work, or found damaged: the newest 20
+//
+// Leftovers of editors that have ended (their temporary files, locks
+// without a copy) are removed when an editor starts and looks for copies.
 //
 // ID is the editor's start time (UTC) and process number, so every running
 // editor has its own copy. The user's own files are never written here or
@@ -48,8 +54,15 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const ch
 bool remove_recovery_copy();
 
 // Removes the copy and the lock file and releases the lock (after a
-// confirmed Quit). Recovery is off afterwards.
+// confirmed Quit without unsaved work). Recovery is off afterwards.
 void end_recovery();
+
+// After a confirmed Quit with unsaved work: the copy moves to declined/ (as
+// a copy the user declined; the newest DeclinedCopiesKept are kept), the lock
+// file goes and the lock is released. Recovery is off afterwards. False when
+// the copy could not be moved (it then stays, and is offered at the next
+// start in this folder).
+bool end_recovery_declining();
 
 // A copy that another editor left behind.
 struct RecoveryCopy {
@@ -61,14 +74,21 @@ struct RecoveryCopy {
 };
 
 // The newest copy made in the current folder whose editor is no longer
-// running (its lock can be taken), with a whole block file beside a readable
-// sidecar. The copy's lock is then held by this editor, so that no other
-// editor offers it at the same time, until it is declined, discarded or
-// another copy is found. False when there is none.
+// running (its lock can be taken), with a whole block file that matches the
+// checksum of its sidecar. The copy's lock is then held by this editor, so
+// that no other editor offers it at the same time, until it is declined,
+// discarded or another copy is found. False when there is none.
+//
+// A copy of an ended editor that fails the checks (a block file of another
+// size, one that is no plain file (a folder, a named pipe, a symbolic link),
+// one that fails its checksum, a sidecar that is missing, damaged or
+// without a checksum) is moved to declined/ unread, made here or where its
+// sidecar cannot tell; the notice says so, once for all of them.
 bool find_recovery_copy(RecoveryCopy& copy);
 
 // Reads the found copy's blocks and palette (levels brought into 0..63, as a
-// LOAD does). False when it can no longer be read whole.
+// LOAD does). False when it can no longer be read whole or no longer
+// matches its checksum.
 bool read_recovery_copy(BlockBank& bank, Palette& colours);
 
 // The found copy was not taken back: it moves to declined/, where the
@@ -79,6 +99,11 @@ bool decline_recovery_copy();
 // removed with its lock file.
 bool discard_recovery_copy();
 
-// Why recovery is off or a copy could not be written, the first time there
-// is such a reason, for the caller to show once; nullptr otherwise.
+// Why recovery is off, why a copy could not be written, and which damaged
+// copies were moved to declined/: each the first time there is such a
+// reason in a run (from start_recovery on), for the caller to show once;
+// nullptr when none waits. Call until nullptr to take every one.
 const char* take_recovery_notice();
+
+// The checksum of a sidecar: FNV-1a 64 of the copy's bytes.
+uint64_t recovery_checksum(const uint8_t* data, size_t length);

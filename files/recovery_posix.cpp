@@ -27,7 +27,17 @@ bool find_state_folder(char folder[RecoveryPathSize], const char** missing) {
     return n > 0 && size_t(n) < RecoveryPathSize;
 }
 
+// A failure the tests injected: errno set, the call not made.
+static bool injected(const char* call) {
+    if (int error = injected_fault(call)) {
+        errno = error;
+        return true;
+    }
+    return false;
+}
+
 bool make_folders(const char* path) {
+    if (injected("make_folders")) return false;
     char partial[RecoveryPathSize];
     size_t length = std::strlen(path);
     if (length >= RecoveryPathSize) {
@@ -49,8 +59,9 @@ bool make_folders(const char* path) {
     return true;
 }
 
-RecoveryLock take_lock(const char* path) {
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+RecoveryLock take_lock(const char* path, bool create) {
+    if (injected("take_lock")) return NoRecoveryLock;
+    int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0) return NoRecoveryLock;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
@@ -66,33 +77,59 @@ void release_lock(RecoveryLock lock) {
 }
 
 bool remove_locked_file(RecoveryLock lock, const char* path) {
+    if (injected("remove_locked_file")) {
+        release_lock(lock);
+        return false;
+    }
     bool removed = ::unlink(path) == 0 || errno == ENOENT;
     release_lock(lock);
     return removed;
 }
 
-bool remove_file(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
+bool remove_file(const char* path) {
+    if (injected("remove_file")) return false;
+    return ::unlink(path) == 0 || errno == ENOENT;
+}
 
-bool move_file(const char* from, const char* to) { return ::rename(from, to) == 0; }
+bool move_file(const char* from, const char* to) {
+    if (injected("move_file")) return false;
+    return ::rename(from, to) == 0;
+}
+
+FileKind file_kind(const char* path) {
+    if (injected("file_kind")) return FileKind::Unknown;
+    struct stat info;
+    if (::lstat(path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Unknown;
+    return S_ISREG(info.st_mode) ? FileKind::Plain : FileKind::Other;
+}
 
 int64_t plain_file_size(const char* path) {
+    if (injected("plain_file_size")) return -1;
     struct stat info;
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    if (::lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
     return int64_t(info.st_size);
 }
 
 int64_t modified_ns(const char* path) {
+    if (injected("modified_ns")) return -1;
     struct stat info;
-    if (::stat(path, &info) != 0) return -1;
+    if (::lstat(path, &info) != 0) return -1;
     return int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-int64_t read_plain_file(const char* path, uint8_t* data, size_t most) {
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+int64_t read_plain_file(const char* path, uint8_t* data, size_t most, bool follow_links) {
+    if (injected("read_plain_file")) return -1;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ELOOP) errno = EINVAL; // the link itself: no plain file
+        return -1;
+    }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        int error = known ? EINVAL : errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     size_t length = 0;
@@ -100,7 +137,9 @@ int64_t read_plain_file(const char* path, uint8_t* data, size_t most) {
         ssize_t n = ::read(fd, data + length, most - length);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            int error = errno;
             ::close(fd);
+            errno = error;
             return -1;
         }
         if (n == 0) break;

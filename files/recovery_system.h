@@ -28,10 +28,11 @@ bool find_state_folder(char folder[RecoveryPathSize], const char** missing);
 // False with errno set when one cannot be made or is no folder.
 bool make_folders(const char* path);
 
-// Opens (creating) and locks the lock file `path` without waiting. The lock
-// lasts while this process holds it and goes when the process ends however
-// it ends. NoRecoveryLock with errno EWOULDBLOCK when another holds it.
-RecoveryLock take_lock(const char* path);
+// Opens (creating it unless `create` is false) and locks the lock file `path`
+// without waiting. The lock lasts while this process holds it and goes when
+// the process ends however it ends. NoRecoveryLock with errno EWOULDBLOCK
+// when another holds it (ENOENT when it is missing and not to be created).
+RecoveryLock take_lock(const char* path, bool create = true);
 void release_lock(RecoveryLock lock);
 
 // Removes the lock file `path` while `lock` still holds it (so that no
@@ -45,18 +46,27 @@ bool remove_file(const char* path);
 // there. False with errno set.
 bool move_file(const char* from, const char* to);
 
+// What is at `path` itself (a symbolic link is not followed: it is Other).
+enum class FileKind {
+    Missing, // nothing there
+    Plain,   // a plain file
+    Other,   // a folder, a link, a named pipe, a device
+    Unknown, // it cannot be told now (errno says why)
+};
+FileKind file_kind(const char* path);
+
 // The size of the plain file at `path`; -1 when there is none (or it is a
-// folder, a device or the like).
+// folder, a symbolic link, a device or the like).
 int64_t plain_file_size(const char* path);
 
-// When the file at `path` was last written, in nanoseconds since 1970; -1
-// when it cannot be told.
+// When the file at `path` itself was last written, in nanoseconds since
+// 1970; -1 when it cannot be told.
 int64_t modified_ns(const char* path);
 
 // Reads up to `most` bytes of the plain file at `path` (never waiting for a
-// named pipe's writer); the count read, or -1 when it is no plain file or
-// cannot be read.
-int64_t read_plain_file(const char* path, uint8_t* data, size_t most);
+// named pipe's writer; through a symbolic link only with `follow_links`);
+// the count read, or -1 with errno set (EINVAL: it is no plain file).
+int64_t read_plain_file(const char* path, uint8_t* data, size_t most, bool follow_links = false);
 
 // Whether two names of the current folder are the same folder's (Windows
 // ignores the case of letters in them).
@@ -68,3 +78,11 @@ void utc_stamp(char* text, size_t size);
 
 // This process's number.
 long process_number();
+
+// Tests fail the calls above one by one: the hook is asked before each
+// (with the call's name) and returns 0 to let it run, or an errno value that
+// the call then fails with, having done nothing. Saves go through
+// files/file_save.h, whose writes and syncs tests replace there.
+using RecoveryFault = int (*)(const char* call);
+void set_recovery_fault(RecoveryFault hook); // nullptr: no failures
+int injected_fault(const char* call);        // for the system's half: the hook's answer, 0 without one

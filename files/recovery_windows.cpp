@@ -52,6 +52,19 @@ int64_t ns_since_1970(FILETIME time) {
     return (ticks - UnixEpochIn100ns) * 100;
 }
 
+// A failure the tests injected: errno set, the call not made.
+bool injected(const char* call) {
+    if (int error = injected_fault(call)) {
+        errno = error;
+        return true;
+    }
+    return false;
+}
+
+// A symbolic link or junction counts as no plain file: what it names is
+// never read, moved or written through it.
+constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+
 } // namespace
 
 bool find_state_folder(char folder[RecoveryPathSize], const char** missing) {
@@ -65,6 +78,7 @@ bool find_state_folder(char folder[RecoveryPathSize], const char** missing) {
 }
 
 bool make_folders(const char* path) {
+    if (injected("make_folders")) return false;
     char partial[RecoveryPathSize];
     size_t length = std::strlen(path);
     if (length >= RecoveryPathSize) {
@@ -101,7 +115,8 @@ bool make_folders(const char* path) {
     return true;
 }
 
-RecoveryLock take_lock(const char* path) {
+RecoveryLock take_lock(const char* path, bool create) {
+    if (injected("take_lock")) return NoRecoveryLock;
     std::wstring wide;
     if (!wide_name(path, wide)) {
         errno = EINVAL;
@@ -109,8 +124,8 @@ RecoveryLock take_lock(const char* path) {
     }
     // DELETE access lets remove_locked_file delete the file through this
     // handle; no share mode at all keeps every other open out.
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                  create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         set_errno_from(::GetLastError());
         return NoRecoveryLock;
@@ -124,6 +139,10 @@ void release_lock(RecoveryLock lock) {
 
 bool remove_locked_file(RecoveryLock lock, const char* path) {
     (void)path; // the handle names the file
+    if (injected("remove_locked_file")) {
+        release_lock(lock);
+        return false;
+    }
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     bool removed = ::SetFileInformationByHandle(reinterpret_cast<HANDLE>(lock), FileDispositionInfo, &disposition,
@@ -133,6 +152,7 @@ bool remove_locked_file(RecoveryLock lock, const char* path) {
 }
 
 bool remove_file(const char* path) {
+    if (injected("remove_file")) return false;
     std::wstring wide;
     if (!wide_name(path, wide)) return false;
     if (::DeleteFileW(wide.c_str())) return true;
@@ -142,6 +162,7 @@ bool remove_file(const char* path) {
 }
 
 bool move_file(const char* from, const char* to) {
+    if (injected("move_file")) return false;
     std::wstring wide_from, wide_to;
     if (!wide_name(from, wide_from) || !wide_name(to, wide_to)) {
         errno = EINVAL;
@@ -153,35 +174,60 @@ bool move_file(const char* from, const char* to) {
     return false;
 }
 
-int64_t plain_file_size(const char* path) {
+FileKind file_kind(const char* path) {
+    if (injected("file_kind")) return FileKind::Unknown;
     WIN32_FILE_ATTRIBUTE_DATA data;
     DWORD attributes = attributes_of(path, &data);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
-        return -1;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = ::GetLastError();
+        set_errno_from(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::Missing : FileKind::Unknown;
+    }
+    return (attributes & NotPlain) ? FileKind::Other : FileKind::Plain;
+}
+
+int64_t plain_file_size(const char* path) {
+    if (injected("plain_file_size")) return -1;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    DWORD attributes = attributes_of(path, &data);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & NotPlain)) return -1;
     return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 int64_t modified_ns(const char* path) {
+    if (injected("modified_ns")) return -1;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (attributes_of(path, &data) == INVALID_FILE_ATTRIBUTES) return -1;
     return ns_since_1970(data.ftLastWriteTime);
 }
 
-int64_t read_plain_file(const char* path, uint8_t* data, size_t most) {
+int64_t read_plain_file(const char* path, uint8_t* data, size_t most, bool follow_links) {
+    if (injected("read_plain_file")) return -1;
     std::wstring wide;
     if (!wide_name(path, wide)) return -1;
     // Read as others write: a copy being replaced is read whole, old or new.
+    // Without `follow_links` the link itself is opened, and refused below,
+    // never what it names.
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return -1;
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+                                  nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        set_errno_from(error);
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & NotPlain)) {
         ::CloseHandle(handle);
+        errno = EINVAL;
         return -1;
     }
     size_t length = 0;
     while (length < most) {
         DWORD chunk = DWORD(most - length > (1u << 30) ? (1u << 30) : most - length), got = 0;
         if (!::ReadFile(handle, data + length, chunk, &got, nullptr)) {
+            set_errno_from(::GetLastError());
             ::CloseHandle(handle);
             return -1;
         }

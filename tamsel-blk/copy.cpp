@@ -1,12 +1,18 @@
 // tamsel-blk copy FILE.BLK -o OUT.BLK: the block file under another name, as
 // the editor reads it and saves it again: always 14,496 bytes, levels in
 // 0..63. The way to bring a file whose name the editor cannot type (too long,
-// punctuation) within its reach.
+// punctuation) within its reach, such as a recovery copy or a version that a
+// SAVE replaced. tamsel-blk copy --replaced lists those versions, newest
+// first: where each is kept, the file it was, when (UTC), tab-separated.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "files/block_file.h"
 #include "files/block_image.h"
+#include "files/recovery_replaced.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"
@@ -15,19 +21,68 @@ namespace {
 
 struct CopyOptions {
     std::string file, output;
+    bool replaced = false;
 } options;
+
+// A path as one field of a line: a control character (a tab, a line break)
+// or "%" as %XX.
+std::string line_safe(const char* path) {
+    std::string field;
+    for (const char* at = path; *at; ++at) {
+        unsigned char c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c == '%' || c == 0x7f) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            field += code;
+        } else {
+            field += char(c);
+        }
+    }
+    return field;
+}
+
+int list_replaced() {
+    if (!options.file.empty() || !options.output.empty()) {
+        report("copy", "--replaced takes no FILE.BLK and no -o: it lists the versions to copy back");
+        return ExitFailed;
+    }
+    char folder[RecoveryPathSize];
+    if (!find_replaced_folder(folder)) {
+        report("copy", "no state folder: XDG_STATE_HOME and HOME name none");
+        return ExitFailed;
+    }
+    static ReplacedFile files[ReplacedFilesKept + 64];
+    int count = list_replaced_files(folder, files, int(sizeof files / sizeof files[0]));
+    if (count < 0) {
+        report(folder, std::string("cannot be read: ") + std::strerror(errno));
+        return ExitFailed;
+    }
+    for (int i = 0; i < count; ++i) {
+        time_t seconds = time_t(files[i].kept_ns / 1000000000);
+        char when[32] = "";
+        if (const tm* utc = std::gmtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", utc);
+        std::printf("%s\t%s\t%s\n", line_safe(files[i].path).c_str(), line_safe(files[i].original).c_str(), when);
+    }
+    return std::fflush(stdout) == 0 ? ExitDone : ExitFailed;
+}
 
 } // namespace
 
 void declare_copy(CLI::App& command) {
     options = CopyOptions();
-    command.add_option("FILE.BLK", options.file, "The block file (- for standard input)")->required();
+    command.add_option("FILE.BLK", options.file, "The block file (- for standard input)");
     command.add_option("-o,--output", options.output, "The block file to write (- for standard output)")
-        ->type_name("OUT.BLK")
-        ->required();
+        ->type_name("OUT.BLK");
+    command.add_flag("--replaced", options.replaced,
+                     "List the versions that the editor's SAVE replaced (kept in the state folder), newest first");
 }
 
 int run_copy() {
+    if (options.replaced) return list_replaced();
+    if (options.file.empty() || options.output.empty()) {
+        report("copy", options.file.empty() ? "FILE.BLK is required" : "-o OUT.BLK is required");
+        return ExitFailed;
+    }
     std::string error;
     BlockFileContents contents;
     if (!read_block_input_for_use(options.file, contents)) return ExitFailed;

@@ -5,6 +5,7 @@
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +14,9 @@
 
 #include "blocks/history.h"
 #include "devices/input.h"
+#include "files/block_image.h"
 #include "files/recovery.h"
+#include "files/recovery_replaced.h"
 #include "screen/layout.h"
 #include "ui/event_poll.h"
 #include "ui/recovery_keeper.h"
@@ -105,6 +108,74 @@ TEST_F(RecoveryOffer, AnyOtherKeyMovesTheCopyToDeclined) {
         end_keeping_recovery();
     }
     EXPECT_EQ(files_in(state / "tamsel" / "recovery" / "declined", ".BLK"), 3u);
+}
+
+// SAVE FILE over another file keeps the version it replaces in replaced/,
+// with the screen and the save as they always were; a save that changes
+// nothing keeps nothing.
+TEST_F(RecoveryOffer, ASaveOverAnotherFileKeepsTheReplacedVersion) {
+    script_keys("n");
+    offer_recovery();
+    std::vector<uint8_t> theirs(BlockFileSize, 0x03);
+    write_bytes("FOREST.BLK", theirs);
+    block_bank.blocks[0].cells[0] = 9;
+    fs::path replaced = state / "tamsel" / "replaced";
+    for (int save = 0; save < 2; ++save) {
+        script_keys("forest\r");
+        script_pointer(470, 165, true);
+        EXPECT_EQ(handle_event(), 1);
+        EXPECT_EQ(text_at(FileNameAt.row, FileNameAt.column, 10), "FOREST.BLK");
+        EXPECT_EQ(text_at(19, 45, 30), std::string(30, ' ')) << "the prompt line cleared, as after any save";
+        EXPECT_NE(read_bytes("FOREST.BLK"), theirs);
+        EXPECT_EQ(read_bytes("FOREST.BLK").size(), BlockFileSize);
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(replaced)) kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 2u) << "the second save replaced the same contents: nothing more to keep";
+    EXPECT_EQ(kept[0].substr(15), "-FOREST.BLK") << kept[0];
+    EXPECT_EQ(kept[1], kept[0] + ".info");
+    EXPECT_EQ(read_bytes((replaced / kept[0]).string()), theirs);
+    std::vector<uint8_t> note = read_bytes((replaced / kept[1]).string());
+    EXPECT_NE(std::string(note.begin(), note.end()).find("\npath=" + (folder.path() / "FOREST.BLK").string() + "\n"),
+              std::string::npos);
+    ReplacedFile files[4];
+    ASSERT_EQ(list_replaced_files(replaced.c_str(), files, 4), 1);
+    EXPECT_EQ(fs::path(files[0].original), folder.path() / "FOREST.BLK");
+    EXPECT_EQ(take_replaced_notice(), nullptr);
+}
+
+TEST_F(RecoveryOffer, TheNewestTwentyReplacedVersionsAreKept) {
+    script_keys("n");
+    offer_recovery();
+    for (int n = 0; n < ReplacedFilesKept + 3; ++n) {
+        write_bytes("OLD.BLK", std::vector<uint8_t>(100 + size_t(n), uint8_t(n)));
+        static uint8_t image[BlockFileSize];
+        ASSERT_TRUE(keep_replaced_file("OLD.BLK", image, sizeof image));
+    }
+    ReplacedFile files[32];
+    int count = list_replaced_files((state / "tamsel" / "replaced").c_str(), files, 32);
+    ASSERT_EQ(count, ReplacedFilesKept);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(fs::file_size(files[i].path), 100u + size_t(ReplacedFilesKept + 2 - i)) << "newest first";
+}
+
+TEST_F(RecoveryOffer, QuitWithUnsavedWorkLeavesTheCopyInDeclined) {
+    script_keys("y");
+    offer_recovery();
+    end_keeping_recovery();
+    fs::path copies = state / "tamsel" / "recovery";
+    EXPECT_EQ(files_in(copies, ".BLK"), 0u);
+    EXPECT_EQ(files_in(copies, ".lock"), 0u);
+    ASSERT_EQ(files_in(copies / "declined", ".BLK"), 1u);
+    for (const auto& entry : fs::directory_iterator(copies / "declined"))
+        if (entry.path().extension() == ".BLK") {
+            std::vector<uint8_t> image = read_bytes(entry.path().string());
+            BlockBank kept;
+            Palette kept_colours;
+            decode_block_image(image.data(), image.size(), kept, kept_colours);
+            EXPECT_EQ(std::memcmp(&kept, &work, sizeof work), 0);
+        }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -289,24 +290,154 @@ TEST_F(Recovery, AFolderNameWithALineBreakComesBackWhole) {
     EXPECT_EQ(std::string(copy.folder), fs::current_path().string());
 }
 
-TEST_F(Recovery, WhatIsNotAWholeCopyIsNotOffered) {
-    leave_copy_behind(1, "SHORT.BLK");
-    leave_copy_behind(2, "JUNK.BLK");
-    leave_copy_behind(3, "NOBLK.BLK");
-    // Spoil each one in its own way.
-    for (const auto& name : names_in(recovery_)) {
-        if (name.size() < 5 || name.substr(name.size() - 5) != ".info") continue;
-        std::string id = name.substr(0, name.size() - 5);
-        std::vector<uint8_t> sidecar = read_bytes((recovery_ / name).string());
-        std::string text(sidecar.begin(), sidecar.end());
-        if (text.find("SHORT") != std::string::npos) fs::resize_file(recovery_ / (id + ".BLK"), BlockFileSize - 1);
-        if (text.find("JUNK") != std::string::npos) write_bytes((recovery_ / name).string(), {'x', '\n'});
-        if (text.find("NOBLK") != std::string::npos) fs::remove(recovery_ / (id + ".BLK"));
+namespace {
+
+// The ID of the copy whose sidecar names `name`.
+std::string id_named(const fs::path& recovery, const std::string& name) {
+    for (const auto& file : names_in(recovery)) {
+        if (file.size() < 5 || file.substr(file.size() - 5) != ".info") continue;
+        std::vector<uint8_t> sidecar = read_bytes((recovery / file).string());
+        if (std::string(sidecar.begin(), sidecar.end()).find("\nname=" + name + "\n") != std::string::npos)
+            return file.substr(0, file.size() - 5);
     }
+    return "";
+}
+
+} // namespace
+
+TEST_F(Recovery, ADamagedCopyIsMovedToDeclinedUnreadWithOneNotice) {
+    // A file of the user's, that a link in place of a copy points at.
+    write_bytes((work_ / "MINE.BLK").string(), std::vector<uint8_t>(BlockFileSize, 0x07));
+    const std::vector<uint8_t> mine = read_bytes((work_ / "MINE.BLK").string());
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& blk, const fs::path& info)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"SHORT.BLK", [](const fs::path& blk, const fs::path&) { fs::resize_file(blk, BlockFileSize - 1); }},
+        {"LONG.BLK", [](const fs::path& blk, const fs::path&) { fs::resize_file(blk, BlockFileSize + 1); }},
+        {"GARBAGE.BLK",
+         [](const fs::path& blk, const fs::path&) {
+             std::vector<uint8_t> garbage(BlockFileSize);
+             for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 31 + 7);
+             write_bytes(blk.string(), garbage);
+         }},
+        {"ONEBIT.BLK",
+         [](const fs::path& blk, const fs::path&) {
+             std::vector<uint8_t> image = read_bytes(blk.string());
+             image[9000] ^= 1;
+             write_bytes(blk.string(), image);
+         }},
+        {"NOINFO.BLK", [](const fs::path&, const fs::path& info) { fs::remove(info); }},
+        {"BADINFO.BLK",
+         [](const fs::path&, const fs::path& info) {
+             std::vector<uint8_t> text = read_bytes(info.string());
+             text.resize(text.size() / 2); // cut short: its last line has no line break
+             write_bytes(info.string(), text);
+         }},
+        {"OLDINFO.BLK",
+         [](const fs::path&, const fs::path& info) {
+             // As an older Tamsel wrote it: no checksum.
+             std::vector<uint8_t> bytes = read_bytes(info.string());
+             std::string text(bytes.begin(), bytes.end());
+             text = text.substr(0, text.find("checksum="));
+             write_bytes(info.string(), std::vector<uint8_t>(text.begin(), text.end()));
+         }},
+        {"FOLDER.BLK",
+         [](const fs::path& blk, const fs::path&) {
+             fs::remove(blk);
+             fs::create_directory(blk);
+         }},
+        {"FIFO.BLK",
+         [](const fs::path& blk, const fs::path&) {
+             fs::remove(blk);
+             ASSERT_EQ(::mkfifo(blk.c_str(), 0600), 0);
+         }},
+        {"LINK.BLK",
+         [this](const fs::path& blk, const fs::path&) {
+             fs::remove(blk);
+             fs::create_symlink(work_ / "MINE.BLK", blk);
+         }},
+        {"LINKINFO.BLK",
+         [this](const fs::path&, const fs::path& info) {
+             fs::copy_file(info, work_ / "info-of-mine");
+             fs::remove(info);
+             fs::create_symlink(work_ / "info-of-mine", info);
+         }},
+    };
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        leave_copy_behind(int(i), cases[i].name);
+        ids.push_back(id_named(recovery_, cases[i].name));
+        ASSERT_FALSE(ids.back().empty()) << cases[i].name;
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        cases[i].spoil(recovery_ / (ids[i] + ".BLK"), recovery_ / (ids[i] + ".info"));
+    // One whole copy among them, and a damaged one made in another folder.
+    leave_copy_behind(50, "GOOD.BLK");
+    fs::create_directories(folder_.path() / "elsewhere");
+    fs::current_path(folder_.path() / "elsewhere");
+    leave_copy_behind(51, "THEIRS.BLK");
+    std::string theirs = id_named(recovery_, "THEIRS.BLK");
+    fs::resize_file(recovery_ / (theirs + ".BLK"), 100);
+    fs::current_path(work_);
     write_bytes((recovery_ / "stray.info").string(), {'T', '\n'});
+
     ASSERT_TRUE(start_recovery());
     RecoveryCopy copy;
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_STREQ(copy.name, "GOOD.BLK");
+    BlockBank bank, expected_bank;
+    Palette colours, expected_colours;
+    numbered_store(50, expected_bank, expected_colours);
+    ASSERT_TRUE(read_recovery_copy(bank, colours));
+    EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
+
+    const char* notice = take_recovery_notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(std::string(notice).find(std::to_string(cases.size()) + " damaged recovery copies were moved to " +
+                                       (recovery_ / "declined").string()),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(take_recovery_notice(), nullptr) << "said once";
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(recovery_ / (ids[i] + ".BLK"))));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(recovery_ / (ids[i] + ".info"))));
+        EXPECT_FALSE(fs::exists(recovery_ / (ids[i] + ".lock")));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(recovery_ / "declined" / (ids[i] + ".BLK"))) ||
+                    std::string(cases[i].name) == "NOINFO.BLK");
+    }
+    // The link went as a link; the user's file is as it was.
+    EXPECT_TRUE(fs::is_symlink(recovery_ / "declined" / (ids[9] + ".BLK")));
+    EXPECT_EQ(read_bytes((work_ / "MINE.BLK").string()), mine);
+    EXPECT_TRUE(fs::is_regular_file(work_ / "info-of-mine"));
+    // Another folder's copy is that folder's to judge; a stray name is not ours.
+    EXPECT_TRUE(fs::exists(recovery_ / (theirs + ".BLK")));
+    EXPECT_TRUE(fs::exists(recovery_ / "stray.info"));
+
+    // Nothing damaged is offered at the next start either.
+    ASSERT_TRUE(discard_recovery_copy());
     EXPECT_FALSE(find_recovery_copy(copy)) << copy.name;
+    EXPECT_EQ(take_recovery_notice(), nullptr);
+}
+
+TEST_F(Recovery, ASidecarAloneFollowsItsBlockFileOrGoes) {
+    // A decline cut short after the block file moved, and a removal cut short
+    // after the block file went.
+    leave_copy_behind(1, "DECLINED.BLK");
+    leave_copy_behind(2, "REMOVED.BLK");
+    std::string declined = id_named(recovery_, "DECLINED.BLK"), removed = id_named(recovery_, "REMOVED.BLK");
+    fs::rename(recovery_ / (declined + ".BLK"), recovery_ / "declined" / (declined + ".BLK"));
+    fs::remove(recovery_ / (removed + ".BLK"));
+    ASSERT_TRUE(start_recovery());
+    RecoveryCopy copy;
+    EXPECT_FALSE(find_recovery_copy(copy));
+    EXPECT_EQ(take_recovery_notice(), nullptr) << "no copy was damaged";
+    EXPECT_EQ(names_in(recovery_ / "declined"), (std::vector<std::string>{declined + ".BLK", declined + ".info"}));
+    for (const auto& name : names_in(recovery_))
+        EXPECT_TRUE(name.find(declined) == std::string::npos && name.find(removed) == std::string::npos) << name;
 }
 
 namespace {
@@ -391,4 +522,87 @@ TEST_F(Recovery, AReadOnlyStateFolderIsReported) {
               }),
               0);
     fs::permissions(recovery_, fs::perms::owner_all);
+}
+
+namespace {
+
+void age(const fs::path& path, int seconds) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
+} // namespace
+
+TEST_F(Recovery, LeftoversOfEndedEditorsGoAndNothingElse) {
+    // Editors that ended: one whose last write was cut short (its temporary
+    // files, a young one among them), one that failed to start (a lock
+    // alone); one that still runs, with an old temporary file and a young
+    // one; and files of other names.
+    leave_copy_behind(1, "ENDED.BLK");
+    std::string ended = id_named(recovery_, "ENDED.BLK");
+    OtherEditor running = start_other_editor(
+        [] {
+            BlockBank bank;
+            Palette colours;
+            numbered_store(2, bank, colours);
+            return start_recovery() && write_recovery_copy(bank, colours, "RUNS.BLK") ? 0 : 1;
+        },
+        true);
+    ASSERT_EQ(wait_ready(running), 0);
+    std::string runs = id_named(recovery_, "RUNS.BLK");
+    struct Leftover {
+        std::string name;
+        int age_seconds;
+        bool goes;
+    };
+    const std::vector<Leftover> files = {
+        {"." + ended + ".BLK.tmpA1b2C3", 5, true},      // its editor's lock is free
+        {"." + ended + ".info.tmpX9y8Z7", 0, true},     // young, but the lock is free
+        {".20200101-000000-99.BLK.tmpQQQQQQ", 0, true}, // no lock file at all
+        {"." + runs + ".BLK.tmpOLDOLD", 120, true},     // its editor runs, but a minute has gone
+        {"." + runs + ".info.tmpYOUNG1", 5, false},     // its editor runs, and it may be writing
+        {"20200101-000000-98.lock", 120, true},         // a start that failed long ago
+        {"20200101-000000-97.lock", 5, false},          // one that may be starting now
+        {"notes.txt", 120, false},
+        {".hidden.tmp", 120, false},
+        {"20200101-000000-96.lock.bak", 120, false},
+    };
+    for (const auto& file : files) {
+        write_bytes((recovery_ / file.name).string(), {'x'});
+        age(recovery_ / file.name, file.age_seconds);
+    }
+    age(recovery_ / (ended + ".lock"), 120);
+
+    ASSERT_TRUE(start_recovery());
+    for (const auto& file : files) EXPECT_EQ(fs::exists(recovery_ / file.name), !file.goes) << file.name;
+    // The copies and their locks stay: the ended one is offered.
+    RecoveryCopy copy;
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_STREQ(copy.name, "ENDED.BLK");
+    EXPECT_TRUE(fs::exists(recovery_ / (runs + ".BLK")));
+    EXPECT_TRUE(fs::exists(recovery_ / (runs + ".lock")));
+    finish(running, true);
+}
+
+TEST_F(Recovery, AQuitWithUnsavedWorkMovesTheCopyToDeclined) {
+    ASSERT_TRUE(start_recovery());
+    BlockBank bank;
+    Palette colours;
+    numbered_store(4, bank, colours);
+    ASSERT_TRUE(write_recovery_copy(bank, colours, "WORK.BLK"));
+    std::vector<std::string> names = names_in(recovery_);
+    ASSERT_EQ(names.size(), 3u);
+    std::string id = names[0].substr(0, names[0].size() - 4);
+    ASSERT_TRUE(end_recovery_declining());
+    EXPECT_FALSE(recovery_running());
+    EXPECT_TRUE(names_in(recovery_).empty()) << "the lock goes too";
+    EXPECT_EQ(names_in(recovery_ / "declined"), (std::vector<std::string>{id + ".BLK", id + ".info"}));
+    std::vector<uint8_t> image = read_bytes((recovery_ / "declined" / (id + ".BLK")).string());
+    BlockBank kept;
+    Palette kept_colours;
+    decode_block_image(image.data(), image.size(), kept, kept_colours);
+    EXPECT_TRUE(same_store(kept, kept_colours, bank, colours));
+    // Not offered again.
+    ASSERT_TRUE(start_recovery());
+    RecoveryCopy copy;
+    EXPECT_FALSE(find_recovery_copy(copy));
 }

@@ -2,6 +2,8 @@
 // input and output, files kept on errors, and pictures saved again by
 // ImageMagick coming back exactly.
 #include "tests/temp_folder.h"
+#include <chrono>
+#include <filesystem>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +30,8 @@
 #include <zlib.h>
 
 extern char** environ;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -560,6 +564,52 @@ TEST_F(TamselBlk, CopyWritesTheFileAsTheEditorReadsAndSavesIt) {
         } else {
             EXPECT_NE(stat(c.to, &info), 0) << c.to << " must not be written";
         }
+    }
+}
+
+// The versions the editor's SAVE replaced: listed newest first with where
+// each came from, and brought back by copy like any block file.
+TEST_F(TamselBlk, CopyReplacedListsTheKeptVersionsNewestFirst) {
+    std::string state = (folder.path() / "state").string();
+    std::string environment = "XDG_STATE_HOME=" + state;
+    Finished none = blk({"copy", "--replaced"}, "", {environment});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "") << "none kept yet";
+
+    fs::path replaced = fs::path(state) / "tamsel" / "replaced";
+    fs::create_directories(replaced);
+    BlockFileImage older = sample_file(), newer = sample_file();
+    newer.bank.blocks[2].cells[5] = 9;
+    older.save((replaced / "20261220-101500-FOREST.BLK").string());
+    const std::string note = "Tamsel replaced file\npath=/w%0A/FOREST.BLK\ntime=1800000000.000000000\n";
+    write_bytes((replaced / "20261220-101500-FOREST.BLK.info").string(),
+                std::vector<uint8_t>(note.begin(), note.end()));
+    newer.save((replaced / "20261220-111500-TREES.BLK").string()); // its note is gone
+    fs::last_write_time(replaced / "20261220-101500-FOREST.BLK",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    Finished listed = blk({"copy", "--replaced"}, "", {environment});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = listed.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(listed.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 2u) << listed.out;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('\t')), (replaced / "20261220-111500-TREES.BLK").string());
+    EXPECT_NE(lines[0].find("\t\t"), std::string::npos) << "no original named: " << lines[0];
+    EXPECT_EQ(lines[1].substr(0, lines[1].find('\t')), (replaced / "20261220-101500-FOREST.BLK").string());
+    EXPECT_NE(lines[1].find("\t/w%0A/FOREST.BLK\t"), std::string::npos) << lines[1];
+
+    Finished back = blk({"copy", (replaced / "20261220-101500-FOREST.BLK").string(), "-o", "FOREST.BLK"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read_bytes("FOREST.BLK"), older.bytes());
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"copy", "--replaced", "FOREST.BLK"},
+                                                  {"copy", "--replaced", "-o", "X.BLK"},
+                                                  {"copy", "FOREST.BLK"},
+                                                  {"copy", "-o", "X.BLK"}}) {
+        Finished refused = blk(wrong, "", {environment});
+        EXPECT_EQ(refused.status, 2) << wrong.back();
+        EXPECT_EQ(refused.err.find("tamsel-blk: copy: "), 0u) << refused.err;
     }
 }
 

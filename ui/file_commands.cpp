@@ -8,6 +8,7 @@
 #include "devices/input.h"
 #include "files/block_file.h"
 #include "files/file_access.h"
+#include "files/recovery_replaced.h"
 #include "screen/file_field.h"
 #include "screen/layout.h"
 #include "screen/level_bars.h"
@@ -94,12 +95,23 @@ static void show_save_outcome(const SaveResult& saved) {
                  saved.new_kept[0] ? saved.new_kept : "the editor alone (they could not be written)");
 }
 
+// Before a SAVE writes `file_name`: the version it replaces kept in the
+// state folder's replaced/ when its contents differ. One that cannot be kept
+// is said once on standard error, and the save goes ahead as it always did.
+static void keep_replaced_version(const char* file_name) {
+    static uint8_t image[BlockFileSize];
+    encode_block_image(block_bank, palette, image);
+    if (!keep_replaced_file(name_in_folder(file_name), image, BlockFileSize))
+        if (const char* notice = take_replaced_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+}
+
 void save_file() {
     hide_pointer();
     if (!ask_file_name(SavePrompt)) {
         show_pointer();
         return;
     }
+    keep_replaced_version(editor.file_name);
     SaveResult saved = save_block_file(editor.file_name);
     if (saved) {
         store_saved();

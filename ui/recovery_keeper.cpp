@@ -32,7 +32,7 @@ struct Handed {
 Handed handed;
 
 void say_notice() {
-    if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+    while (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
 }
 
 void remember_handed() {
@@ -40,6 +40,21 @@ void remember_handed() {
     handed.bank = block_bank;
     handed.colours = palette;
     std::snprintf(handed.name, sizeof handed.name, "%s", file_field_name());
+}
+
+// Hands the writer the state the copy must show, when it changed.
+void hand_current_state() {
+    if (work_unsaved()) {
+        if (!handed.copy || std::memcmp(&handed.bank, &block_bank, sizeof block_bank) != 0 ||
+            std::memcmp(&handed.colours, &palette, sizeof palette) != 0 ||
+            std::strcmp(handed.name, file_field_name()) != 0) {
+            remember_handed();
+            hand_recovery_state(block_bank, palette, file_field_name(), true);
+        }
+    } else if (handed.copy) {
+        handed.copy = false;
+        hand_recovery_state(block_bank, palette, "", false);
+    }
 }
 
 // Y: the copy's blocks, palette and name as one step, shown as after a LOAD.
@@ -105,30 +120,31 @@ void offer_recovery() {
             take_back(copy);
         else
             decline_recovery_copy();
-        say_notice();
         show_pointer();
     }
+    // Also when damaged copies were moved aside and none was offered.
+    say_notice();
 }
 
 void keep_recovery_copy() {
     update_window_title();
     if (!handed.writing) return;
-    if (work_unsaved()) {
-        if (!handed.copy || std::memcmp(&handed.bank, &block_bank, sizeof block_bank) != 0 ||
-            std::memcmp(&handed.colours, &palette, sizeof palette) != 0 ||
-            std::strcmp(handed.name, file_field_name()) != 0) {
-            remember_handed();
-            hand_recovery_state(block_bank, palette, file_field_name(), true);
-        }
-    } else if (handed.copy) {
-        handed.copy = false;
-        hand_recovery_state(block_bank, palette, "", false);
-    }
+    hand_current_state();
     recovery_writer_tick();
 }
 
 void end_keeping_recovery() {
-    if (handed.writing) stop_recovery_writer();
+    // The copy brought up to date first: with unsaved work it is what the
+    // Quit leaves in declined/.
+    if (handed.writing) {
+        hand_current_state();
+        stop_recovery_writer();
+    }
     handed.writing = false;
-    if (recovery_running()) end_recovery();
+    if (!recovery_running()) return;
+    if (work_unsaved())
+        end_recovery_declining();
+    else
+        end_recovery();
+    say_notice();
 }

@@ -18,5 +18,7 @@ void offer_recovery();
 // it changed (a copy while there are unsaved changes, none otherwise).
 void keep_recovery_copy();
 
-// After a confirmed Quit: the writer stopped, the copy and the lock removed.
+// After a confirmed Quit: the writer stopped after writing what is due; with
+// unsaved work the copy moves to declined/ (as an N at "Recover?" moves the
+// copy offered), else it is removed; the lock goes.
 void end_keeping_recovery();

@@ -15,6 +15,11 @@
 // then at most this much (and one write) older than the last change.
 constexpr int32_t RecoveryWriteGapMs = 1000;
 
+// A write that failed is tried again this long after, until one succeeds
+// (with no further change handed over), so that while the disk works the
+// copy is at most this much behind.
+constexpr int32_t RecoveryRetryMs = 2000;
+
 // Before the window opens and any other thread starts: the desktop form
 // holds back SIGINT, SIGTERM and SIGHUP in every thread to come and starts
 // its own thread that takes them.
@@ -33,7 +38,7 @@ void hand_recovery_state(const BlockBank& bank, const Palette& colours, const ch
 void recovery_writer_tick();
 
 // Writes what was handed over now and returns once it is on disk (or
-// could not be written).
+// could not be written: it is then tried again later).
 void flush_recovery_writes();
 
 // Whether the last write asked for left a copy on disk.

@@ -1,6 +1,7 @@
 // The page's recovery writer: no threads, so the poll writes a due copy
-// itself, at most once per RecoveryWriteGapMs while changes go on, and asks
-// the pointer's wait to end when the next one falls due. The page has no
+// itself, at most once per RecoveryWriteGapMs while changes go on (a write
+// that failed again every RecoveryRetryMs until one succeeds), and asks the
+// pointer's wait to end when the next one falls due. The page has no
 // signals to take.
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,8 @@ struct Writer {
     char name[16] = {};
     bool keep = false;
     bool pending = false; // handed over and not yet written
-    Clock::time_point last_write{};
+    bool failed = false;  // the last write of what is pending failed: tried again after RecoveryRetryMs
+    Clock::time_point last_write{}, last_try{};
     int64_t last_write_ns = 0;
     bool last_write_ok = false;
 };
@@ -33,12 +35,21 @@ void write_now() {
     bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.name) : remove_recovery_copy();
     state.last_write_ok = state.keep && ok;
     Clock::time_point done = Clock::now();
-    if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+    while (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
     if (state.keep) {
         state.last_write = done;
         state.last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(done - begun).count();
     }
-    state.pending = false;
+    state.last_try = done;
+    state.failed = !ok;
+    state.pending = !ok;
+}
+
+// When what is pending is to be written.
+Clock::time_point write_due() {
+    if (state.failed) return state.last_try + std::chrono::milliseconds(RecoveryRetryMs);
+    if (state.keep) return state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
+    return Clock::time_point{};
 }
 
 } // namespace
@@ -54,21 +65,22 @@ void hand_recovery_state(const BlockBank& bank, const Palette& colours, const ch
     std::snprintf(state.name, sizeof state.name, "%s", name);
     state.keep = keep;
     state.pending = true;
+    // Something new is tried in its own time, not the retry's.
+    state.failed = false;
 }
 
 void recovery_writer_tick() {
     if (!state.running || !state.pending) return;
-    Clock::time_point due = state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
-    Clock::time_point now = Clock::now();
-    if (!state.keep || now >= due) {
-        write_now();
-        return;
-    }
-    int32_t wait = int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) + 1;
+    if (Clock::now() >= write_due()) write_now();
+    if (!state.pending) return;
+    Clock::time_point now = Clock::now(), due = write_due();
+    int32_t wait = due > now ? int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) + 1
+                             : 1;
     wake_within(wait);
 }
 
 void flush_recovery_writes() {
+    // Tried once: a failure is tried again at the next ticks.
     if (state.running && state.pending) write_now();
 }
 

@@ -1,5 +1,6 @@
 // The desktop's recovery writer: a thread that writes what the poll hands
-// over, at most once per RecoveryWriteGapMs while changes go on, and the
+// over, at most once per RecoveryWriteGapMs while changes go on (a write
+// that failed tried again every RecoveryRetryMs until one succeeds), and the
 // requests to end the program from outside (ui/exit_signals.h: SIGINT,
 // SIGTERM and SIGHUP; on Windows the console's Ctrl+C). A request gets the
 // last state handed over written, then ends the process as the request
@@ -26,13 +27,16 @@ struct Writer {
     std::condition_variable news;
     std::thread writer;
     bool running = false;
-    // The state handed over, by version; `written` is the version on disk.
+    // The state handed over, by version; `written` is the version on disk,
+    // `tried` the one last tried (written, or failed).
     BlockBank bank;
     Palette colours;
     char name[16] = {};
     bool keep = false;
-    uint64_t handed = 0, written = 0;
-    bool urgent = false; // write at once, without the gap
+    uint64_t handed = 0, written = 0, tried = 0;
+    bool failed = false; // the last write failed: tried again after RecoveryRetryMs
+    Clock::time_point last_try{};
+    bool urgent = false; // write the version not yet tried at once, without the gap
     bool stop = false;   // write what is left, then end
     bool ended = false;  // the writer thread has ended
     bool idle = false;   // the writer waits with no timeout: a hand-over must wake it
@@ -45,30 +49,41 @@ struct Writer {
 Writer state;
 
 void say_notice() {
-    if (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+    while (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+}
+
+// When the state handed over, not yet on disk, is to be written.
+Clock::time_point write_due() {
+    bool untried = state.tried != state.handed;
+    if (state.urgent && untried) return Clock::now();
+    if (state.failed && !untried) return state.last_try + std::chrono::milliseconds(RecoveryRetryMs);
+    if (state.keep) return state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
+    return Clock::now();
 }
 
 void write_loop() {
     yield_to_the_poll();
     std::unique_lock<std::mutex> held(state.lock);
     for (;;) {
-        state.idle = true;
-        state.news.wait(held, [] { return state.stop || state.urgent || state.written != state.handed; });
-        state.idle = false;
         if (state.written == state.handed) {
             state.urgent = false;
             state.news.notify_all();
             if (state.stop) break;
+            state.idle = true;
+            state.news.wait(held, [] { return state.stop || state.urgent || state.written != state.handed; });
+            state.idle = false;
             continue;
         }
-        if (state.keep && !state.stop && !state.urgent) {
-            Clock::time_point due = state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
+        if (!state.stop) {
+            Clock::time_point due = write_due();
             if (Clock::now() < due) {
-                state.news.wait_until(held, due, [] { return state.stop || state.urgent; });
+                state.news.wait_until(held, due,
+                                      [] { return state.stop || (state.urgent && state.tried != state.handed); });
                 continue;
             }
         }
         uint64_t version = state.handed;
+        bool final_try = state.stop; // asked to end before this write began
         bool keep = state.keep;
         BlockBank bank = state.bank;
         Palette colours = state.colours;
@@ -80,13 +95,21 @@ void write_loop() {
         Clock::time_point done = Clock::now();
         say_notice();
         held.lock();
-        state.written = version;
+        state.tried = version;
+        state.failed = !ok;
+        state.last_try = done;
+        if (ok) state.written = version;
+        if (state.tried == state.handed) state.urgent = false;
         state.last_write_ok = keep && ok;
         if (keep) {
             state.last_write = done;
             state.last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(done - begun).count();
         }
         state.news.notify_all();
+        // At the end the last state handed over is tried once more, not
+        // until it succeeds: the program is ending. (A stop asked for
+        // during this write still gets what was handed over meanwhile.)
+        if (final_try) break;
     }
     state.ended = true;
     state.news.notify_all();
@@ -121,7 +144,8 @@ void hold_exit_signals() {
 void start_recovery_writer() {
     if (state.running) return;
     state.running = true;
-    state.stop = state.ended = state.urgent = false;
+    state.stop = state.ended = state.urgent = state.failed = false;
+    state.tried = state.written = state.handed;
     state.writer = std::thread(write_loop);
 }
 
@@ -148,7 +172,7 @@ void flush_recovery_writes() {
     std::unique_lock<std::mutex> held(state.lock);
     state.urgent = true;
     state.news.notify_all();
-    state.news.wait(held, [] { return state.written == state.handed || state.ended; });
+    state.news.wait(held, [] { return state.tried == state.handed || state.ended; });
 }
 
 void stop_recovery_writer() {

@@ -57,6 +57,10 @@ const char* script_clipboard();
 // The title the program gave its window last ("" before any).
 const char* script_title();
 
+// The wait the program last asked to have cut short (wake_within), in ms;
+// 0 before any.
+int32_t script_wake_within();
+
 // Keys for read_key: a code 0..255 (devices/key_codes.h), or every byte of a
 // text ("\r" is EnterKey).
 void script_key(int16_t code);

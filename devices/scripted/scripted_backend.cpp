@@ -25,7 +25,8 @@ struct ScriptState {
     size_t pointers_taken = 0;           // of them, taken by the program
     char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
     bool clipboard_has_text = false;
-    char title[256] = {}; // the window's title
+    char title[256] = {};    // the window's title
+    int32_t wake_within = 0; // the last wake_within asked
     bool display_available = true;
     bool open_failed = false; // the last platform_open_display found no display
     bool close_requested = false;
@@ -157,8 +158,11 @@ void platform_write_clipboard(const char* text) { script_set_clipboard(text); }
 
 void platform_set_title(const char* title) { std::snprintf(script.title, sizeof script.title, "%s", title); }
 
-// Scripts give every poll its pointer state: there is no waiting to cut short.
-void platform_wake_within(int32_t) {}
+// Scripts give every poll its pointer state: there is no waiting to cut
+// short; what was asked is kept for the tests.
+void platform_wake_within(int32_t milliseconds) { script.wake_within = milliseconds; }
+
+int32_t script_wake_within() { return script.wake_within; }
 
 bool platform_take_close_request() {
     bool requested = script.close_requested;

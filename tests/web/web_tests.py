@@ -958,10 +958,12 @@ def test_recovery_declined_and_quit(run):
         f.write(list(first.values())[0])
     editor.file_command(LOAD_FILE, "recov1")
     editor.screen_is_expected("LOAD FILE of the declined copy")
-    # A confirmed Quit leaves no copy behind, and the next start offers none.
+    # A confirmed Quit with unsaved work moves its copy to declined/; the
+    # next start offers none.
     editor.click(swatch(10))
     editor.click(cell(2, 2))
     wait_for_copy(page, "the new recovery copy in IndexedDB")
+    quitting = copies(page)
     editor.click(QUIT)
     editor.type(["y"])
     page.wait_for("Module.device.ended")
@@ -969,6 +971,9 @@ def test_recovery_declined_and_quit(run):
     while copies(page) and time.monotonic() < deadline:
         time.sleep(0.1)
     run.check(not copies(page), "after a confirmed Quit no recovery copy is stored", str(list(copies(page))))
+    declined = copies(page, RECOVERY + "/declined")
+    run.check(list(quitting.values())[0] in declined.values(), "the Quit's copy is kept in declined/",
+              str(list(declined)))
     run.check(not reload(page, editor), "after Quit a reload asks nothing")
     editor.screen_is_expected("after Quit the next start offers nothing")
 

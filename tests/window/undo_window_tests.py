@@ -53,19 +53,37 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=10)
 
 
-class Editor:
-    """One tamsel process in `folder` with its state folder `state`."""
+def child_of(pid, seconds=10):
+    """The first child process of `pid` (a tracer's program)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as children:
+                found = children.read().split()
+            if found:
+                return int(found[0])
+        except OSError:
+            return None
+        time.sleep(0.02)
+    return None
 
-    def __init__(self, binary, folder, state, *args):
+
+class Editor:
+    """One tamsel process in `folder` with its state folder `state`; with
+    `prefix`, started through that command (a tracer), whose child is the
+    editor."""
+
+    def __init__(self, binary, folder, state, *args, prefix=()):
         self.folder = folder
         env = program_env({"XDG_STATE_HOME": state})
         env.pop("TAMSEL_NO_RECOVERY", None)
         self.stderr_path = os.path.join(folder, f"stderr-{time.monotonic_ns()}.txt")
         self.stderr = open(self.stderr_path, "wb")
         park_pointer()
-        self.process = subprocess.Popen([binary, *args], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*prefix, binary, *args], cwd=folder, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr, restore_signals=True,
                                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        self.pid = child_of(self.process.pid) if prefix else self.process.pid
         self.window = wait_for("the window", self.find_window, 10)
         geometry = xdotool("getwindowgeometry", "--shell", self.window).stdout
         width = int(re.search(r"WIDTH=(\d+)", geometry).group(1))
@@ -85,7 +103,7 @@ class Editor:
         if self.process.poll() is not None:
             raise Failure(f"the editor ended with status {self.process.returncode} before its window appeared;"
                           f" stderr: {self.error_text()}")
-        found = xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "--name", ".").stdout.split()
+        found = xdotool("search", "--all", "--onlyvisible", "--pid", self.pid, "--name", ".").stdout.split()
         for window in found:
             name = xdotool("getwindowname", window).stdout.strip()
             geometry = xdotool("getwindowgeometry", "--shell", window).stdout
@@ -368,13 +386,28 @@ def test_unwritable_state_folder(run):
     check(len(lines) == 1 and lines[0].startswith("tamsel: "), f"stderr should say why once: {lines}")
 
 
-def test_quit_removes_the_copy(run):
+def test_quit_keeps_unsaved_work_in_declined(run):
+    # Unsaved work: the copy moves to declined/, brought up to date first.
     editor = run.start()
     editor.paint(RED, [(9, 9)])
     wait_for("the copy", lambda: copies(run.state), 3)
+    editor.paint(GREEN, [(10, 10)])
     check(editor.quit() == 0, "Quit did not end with status 0")
     left = os.listdir(os.path.join(run.state, "tamsel", "recovery"))
     check(left == ["declined"], f"Quit left {left}")
+    kept = copies(run.state, "declined")
+    check(len(kept) == 1 and cells_of(kept[0]) == {**painted(RED, [(9, 9)]), **painted(GREEN, [(10, 10)])},
+          f"declined/ should hold the work as it was at the Quit: {kept}")
+    # Saved work: nothing to keep, nothing left.
+    shutil.rmtree(run.state, ignore_errors=True)
+    editor = run.start()
+    editor.paint(RED, [(9, 9)])
+    wait_for("the copy", lambda: copies(run.state), 3)
+    editor.menu(165, "saved")
+    wait_for("no copy once saved", lambda: not copies(run.state), 3)
+    check(editor.quit() == 0, "Quit did not end with status 0")
+    left = os.listdir(os.path.join(run.state, "tamsel", "recovery"))
+    check(left == ["declined"] and not copies(run.state, "declined"), f"Quit after a SAVE left {left}")
 
 
 def test_command_line_file_still_asks(run):

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -317,4 +318,86 @@ TEST_F(RecoveryWindows, AStateFolderThatCannotBeUsedIsSaidOnce) {
         fs::remove_all(local_);
     }
     set_variable(L"LOCALAPPDATA", local_.wstring());
+}
+
+namespace {
+
+// The ID of the copy whose sidecar names `name`.
+std::string id_named(const fs::path& recovery, const std::string& name) {
+    for (const auto& file : names_in(recovery)) {
+        if (file.size() < 5 || file.substr(file.size() - 5) != ".info") continue;
+        std::vector<uint8_t> sidecar = read_bytes((recovery / file).string());
+        if (std::string(sidecar.begin(), sidecar.end()).find("\nname=" + name + "\n") != std::string::npos)
+            return file.substr(0, file.size() - 5);
+    }
+    return "";
+}
+
+} // namespace
+
+TEST_F(RecoveryWindows, DamagedCopiesMoveToDeclinedUnreadWithOneNotice) {
+    const std::vector<std::string> names = {"SHORT.BLK", "GARBAGE.BLK", "NOINFO.BLK", "FOLDER.BLK"};
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < names.size(); ++i) {
+        leave_copy_behind(int(i) + 1, names[i].c_str());
+        ids.push_back(id_named(recovery_, names[i]));
+        ASSERT_FALSE(ids.back().empty()) << names[i];
+    }
+    fs::resize_file(recovery_ / (ids[0] + ".BLK"), 100);
+    write_bytes((recovery_ / (ids[1] + ".BLK")).string(), std::vector<uint8_t>(BlockFileSize, 0x11));
+    fs::remove(recovery_ / (ids[2] + ".info"));
+    fs::remove(recovery_ / (ids[3] + ".BLK"));
+    fs::create_directory(recovery_ / (ids[3] + ".BLK"));
+    leave_copy_behind(9, "GOOD.BLK");
+
+    ASSERT_TRUE(start_recovery()) << take_recovery_notice();
+    RecoveryCopy copy;
+    ASSERT_TRUE(find_recovery_copy(copy));
+    EXPECT_STREQ(copy.name, "GOOD.BLK");
+    const char* notice = take_recovery_notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(std::string(notice).find("4 damaged recovery copies were moved to " + (recovery_ / "declined").string()),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(take_recovery_notice(), nullptr);
+    for (const auto& id : ids) {
+        EXPECT_TRUE(fs::exists(recovery_ / "declined" / (id + ".BLK"))) << id;
+        EXPECT_FALSE(fs::exists(recovery_ / (id + ".BLK"))) << id;
+        EXPECT_FALSE(fs::exists(recovery_ / (id + ".lock"))) << id;
+    }
+}
+
+TEST_F(RecoveryWindows, AQuitWithUnsavedWorkMovesTheCopyToDeclined) {
+    ASSERT_TRUE(start_recovery()) << take_recovery_notice();
+    BlockBank bank;
+    Palette colours;
+    numbered_store(7, bank, colours);
+    ASSERT_TRUE(write_recovery_copy(bank, colours, "WORK.BLK"));
+    std::string id = names_in(recovery_)[0].substr(0, names_in(recovery_)[0].size() - 4);
+    ASSERT_TRUE(end_recovery_declining());
+    EXPECT_TRUE(names_in(recovery_).empty()) << "the lock file is deleted through its own handle";
+    EXPECT_EQ(names_in(recovery_ / "declined"), (std::vector<std::string>{id + ".BLK", id + ".info"}));
+}
+
+TEST_F(RecoveryWindows, LeftoversOfEndedEditorsGoAndARunningOnesStay) {
+    leave_copy_behind(1, "ENDED.BLK");
+    std::string ended = id_named(recovery_, "ENDED.BLK");
+    OtherEditor running = start_other_editor(2, "RUNS.BLK", true);
+    ASSERT_EQ(wait_ready(running), "ready");
+    std::string runs = id_named(recovery_, "RUNS.BLK");
+    auto old = fs::file_time_type::clock::now() - std::chrono::seconds(120);
+    const std::vector<std::pair<std::string, bool>> files = {
+        {"." + ended + ".BLK.tmpA1b2C3", true},  // its editor's lock is free
+        {"." + runs + ".info.tmpYOUNG1", false}, // its editor runs, and it may be writing
+        {"20200101-000000-98.lock", true},       // a start that failed long ago
+        {"notes.txt", false},
+    };
+    for (const auto& [name, goes] : files) {
+        write_bytes((recovery_ / name).string(), {'x'});
+        if (name != "." + runs + ".info.tmpYOUNG1") fs::last_write_time(recovery_ / name, old);
+    }
+    ASSERT_TRUE(start_recovery()) << take_recovery_notice();
+    for (const auto& [name, goes] : files) EXPECT_EQ(fs::exists(recovery_ / name), !goes) << name;
+    EXPECT_TRUE(held_shut(recovery_ / (runs + ".lock")));
+    finish(running, true);
 }
