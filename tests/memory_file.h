@@ -9,7 +9,11 @@
 // A stream to read `length` bytes of `data` from, at its start; null when no
 // temporary file can be made.
 inline FILE* stream_of_bytes(const void* data, size_t length) {
-    FILE* file = std::tmpfile();
+    // Windows' tmpfile makes a file of its own name in the temporary folder,
+    // where test programs running side by side now and then take the same
+    // name at once; another try takes the next.
+    FILE* file = nullptr;
+    for (int attempt = 0; attempt < 5 && !file; ++attempt) file = std::tmpfile();
     if (!file) return nullptr;
     // No bytes: nothing to write (and `data` may then be null, which fwrite
     // must not be given).

@@ -3,6 +3,9 @@
 // and the sheet sizes that import recognises.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -30,7 +33,10 @@ bool round_trip(const BlockFile& file, const SheetShape& shape, int block, std::
     int odd = 0;
     if (!encode_sheet_png(file.bank, file.colours, shape, block, png, odd, error)) return false;
     FILE* in = stream_of_bytes(png.data(), png.size());
-    if (!in) return false;
+    if (!in) {
+        error = std::string("no temporary stream for the picture: ") + std::strerror(errno);
+        return false;
+    }
     PngPicture picture;
     bool read = read_png(in, DefaultPngLimits, picture, error);
     std::fclose(in);
