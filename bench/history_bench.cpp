@@ -14,7 +14,7 @@
 #include "blocks/history.h"
 #include "blocks/reset.h"
 #include "blocks/store.h"
-#include "files/recovery.h"
+#include "recovery/recovery.h"
 
 // A history of 1,000 strokes of `cells` cells each in block 0..7 in turn.
 static void strokes(int count, int cells) {

@@ -11,7 +11,7 @@ target_link_libraries(tamsel_pictures PUBLIC tamsel_blocks PRIVATE PNG::PNG nloh
 # and commands.h CLI11's.
 add_library(tamsel_blk_parts STATIC ${BLK_SOURCES})
 target_link_libraries(tamsel_blk_parts PUBLIC tamsel_pictures tamsel_blocks CLI11::CLI11
-                                       PRIVATE tamsel_files tamsel_devices nlohmann_json::nlohmann_json)
+                                       PRIVATE tamsel_recovery tamsel_files tamsel_devices nlohmann_json::nlohmann_json)
 set_property(SOURCE tamsel-blk/command_line.cpp APPEND PROPERTY COMPILE_DEFINITIONS
                                                      TAMSEL_VERSION="${PROJECT_VERSION}")
 add_executable(tamsel-blk tamsel-blk/main.cpp)

@@ -12,7 +12,7 @@
 
 #include "files/block_file.h"
 #include "files/block_image.h"
-#include "files/recovery_replaced.h"
+#include "recovery/recovery_replaced.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"

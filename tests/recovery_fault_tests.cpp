@@ -1,6 +1,6 @@
 // The recovery copy's file work with a failure injected at each file call in
 // turn: every write and sync of its saves (files/file_save.h) and every call
-// of its system half (files/recovery_system.h), failing once or from then on
+// of its system half (recovery/recovery_system.h), failing once or from then on
 // with EIO or ENOSPC, or the editor killed there. Each case runs in a child
 // process (an editor), and the next editor then checks what it finds: the
 // copy is the old one or the whole new one and is offered, never torn and
@@ -25,12 +25,12 @@
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
-#include "files/recovery.h"
-#include "files/recovery_replaced.h"
-#include "files/recovery_system.h"
+#include "recovery/recovery.h"
+#include "recovery/recovery_replaced.h"
+#include "recovery/recovery_system.h"
+#include "recovery/recovery_writer.h"
 #include "recovery_fixture.h"
 #include "temp_folder.h"
-#include "ui/recovery_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -19,7 +19,7 @@
 
 #include "blocks/store.h"
 #include "files/block_image.h"
-#include "files/recovery.h"
+#include "recovery/recovery.h"
 #include "recovery_fixture.h"
 #include "temp_folder.h"
 

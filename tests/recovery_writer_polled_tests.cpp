@@ -1,4 +1,4 @@
-// The page's recovery writer (ui/recovery_writer_polled.cpp), which the
+// The page's recovery writer (recovery/recovery_writer_polled.cpp), which the
 // page's build takes instead of the desktop's thread, built here into a
 // program of its own on the scripted devices: a write that fails is tried
 // again by the poll after the retry time with no further change, and the
@@ -16,10 +16,10 @@
 #include "devices/scripted/script.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
-#include "files/recovery.h"
+#include "recovery/recovery.h"
+#include "recovery/recovery_writer.h"
 #include "recovery_fixture.h"
 #include "temp_folder.h"
-#include "ui/recovery_writer.h"
 
 namespace fs = std::filesystem;
 

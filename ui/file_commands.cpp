@@ -8,7 +8,7 @@
 #include "devices/input.h"
 #include "files/block_file.h"
 #include "files/file_access.h"
-#include "files/recovery_replaced.h"
+#include "recovery/recovery_replaced.h"
 #include "screen/file_field.h"
 #include "screen/layout.h"
 #include "screen/level_bars.h"

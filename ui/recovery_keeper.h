@@ -1,4 +1,4 @@
-// The recovery copy of unsaved work (files/recovery.h) kept up to date while
+// The recovery copy of unsaved work (recovery/recovery.h) kept up to date while
 // the editor runs, and offered back at start-up.
 #pragma once
 

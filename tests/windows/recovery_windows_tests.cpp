@@ -22,7 +22,7 @@
 
 #include "blocks/store.h"
 #include "files/block_image.h"
-#include "files/recovery.h"
+#include "recovery/recovery.h"
 #include "tests/recovery_fixture.h"
 #include "tests/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // file opened without sharing: while the editor that opened it runs, every
 // other open of the file fails (a sharing violation), and the system closes
 // the handle however that editor ends.
-#include "files/recovery_system.h"
+#include "recovery/recovery_system.h"
 
 #include <windows.h>
 

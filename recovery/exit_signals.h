@@ -1,5 +1,5 @@
 // The desktop recovery writer's dealings with the system
-// (ui/recovery_writer_thread.cpp): the writer's low priority, and the
+// (recovery/recovery_writer_thread.cpp): the writer's low priority, and the
 // requests to end the program from outside, where the systems differ:
 // exit_signals_posix.cpp and exit_signals_windows.cpp (the build takes the
 // one for its system).

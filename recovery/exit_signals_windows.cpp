@@ -4,7 +4,7 @@
 // finished, the window's console handler passes it on, and this one, the
 // oldest of the program's, passes it to the console's default, which ends
 // the process.
-#include "ui/exit_signals.h"
+#include "recovery/exit_signals.h"
 
 #include <windows.h>
 

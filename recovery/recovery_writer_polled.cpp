@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "devices/input.h"
-#include "files/recovery.h"
-#include "ui/recovery_writer.h"
+#include "recovery/recovery.h"
+#include "recovery/recovery_writer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // POSIX: the copies in the XDG state folder, locked with flock.
-#include "files/recovery_system.h"
+#include "recovery/recovery_system.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "files/recovery.h"
+#include "recovery/recovery.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
-#include "files/recovery_system.h"
+#include "recovery/recovery_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Writing the recovery copy (files/recovery.h) away from the poll, so that a
+// Writing the recovery copy (recovery/recovery.h) away from the poll, so that a
 // write never holds up painting. Two forms, one per kind of program, chosen
 // by the build: on the desktop a writer thread (and a thread that takes
 // SIGINT, SIGTERM and SIGHUP, brings the copy up to date and then lets the
@@ -44,7 +44,7 @@ void flush_recovery_writes();
 // Whether the last write asked for left a copy on disk.
 bool recovery_copy_written();
 
-// Flushes and stops the writer; files/recovery.h may be used directly again.
+// Flushes and stops the writer; recovery/recovery.h may be used directly again.
 void stop_recovery_writer();
 
 // What the last write of a copy took, in nanoseconds (0 before the first).

@@ -1,4 +1,4 @@
-#include "files/recovery_replaced.h"
+#include "recovery/recovery_replaced.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "files/file_save.h"
-#include "files/recovery.h"
+#include "recovery/recovery.h"
 
 namespace {
 

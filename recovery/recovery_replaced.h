@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/recovery_system.h"
+#include "recovery/recovery_system.h"
 
 constexpr int ReplacedFilesKept = 20;
 constexpr size_t ReplacedFileMost = 1 << 20; // 1 MiB: a larger file is no block file, and not kept

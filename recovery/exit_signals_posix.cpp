@@ -1,6 +1,6 @@
 // POSIX: SIGINT, SIGTERM and SIGHUP are held back in every thread and taken
 // by sigwait in a thread of their own.
-#include "ui/exit_signals.h"
+#include "recovery/exit_signals.h"
 
 #include <csignal>
 #include <pthread.h>

@@ -1,7 +1,7 @@
 // The desktop's recovery writer: a thread that writes what the poll hands
 // over, at most once per RecoveryWriteGapMs while changes go on (a write
 // that failed tried again every RecoveryRetryMs until one succeeds), and the
-// requests to end the program from outside (ui/exit_signals.h: SIGINT,
+// requests to end the program from outside (recovery/exit_signals.h: SIGINT,
 // SIGTERM and SIGHUP; on Windows the console's Ctrl+C). A request gets the
 // last state handed over written, then ends the process as the request
 // always did, so that the exit status is the one it always gave.
@@ -14,9 +14,9 @@
 #include <mutex>
 #include <thread>
 
-#include "files/recovery.h"
-#include "ui/exit_signals.h"
-#include "ui/recovery_writer.h"
+#include "recovery/exit_signals.h"
+#include "recovery/recovery.h"
+#include "recovery/recovery_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The system's half of the recovery copy (files/recovery.cpp): where the
+// The system's half of the recovery copy (recovery/recovery.cpp): where the
 // copies live, the lock that tells a running editor's copy from an ended
 // one's, and the file calls that differ between the systems:
 // recovery_posix.cpp and recovery_windows.cpp (the build takes the one for
