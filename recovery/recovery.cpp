@@ -8,21 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <iterator>
-#include <unistd.h>
 
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
 #include "recovery/recovery_system.h"
+#include "recovery/sidecar.h"
 
 namespace {
 
 constexpr size_t PathSize = RecoveryPathSize;
 constexpr size_t IdSize = sizeof RecoveryCopy::id;
-constexpr size_t SidecarMost = 16384; // a sidecar longer than this is not one of ours
-constexpr const char* SidecarFirstLine = "Tamsel recovery copy";
+constexpr size_t SidecarMost = 16384;                       // a sidecar longer than this is not one of ours
 constexpr int64_t LeftoverAgeNs = 60 * int64_t(1000000000); // a minute: no write of ours takes that long
 constexpr int MostIds = 512;                                // copies looked at in one search
 
@@ -53,8 +51,9 @@ Recovery recovery; // this editor's recovery copy and the one it found
 // Every save goes through here, so that a change in what the safe save
 // returns is met in one line. Returns 0 or the errno value of the failure.
 int save_whole(const char* path, const uint8_t* data, size_t length) {
-    errno = 0;
-    return save_file_contents(path, data, length) ? 0 : (errno ? errno : EIO);
+    SaveResult saved = save_file_contents(path, data, length);
+    if (saved) return 0;
+    return saved.error ? saved.error : EIO;
 }
 
 // Keeps the first reason of each kind; later ones are dropped, so the user
@@ -97,118 +96,21 @@ bool is_id(const char* text, size_t length) {
     return at == length;
 }
 
-// Sidecar values are written with every byte below 0x20 and "%" as %XX, so
-// that a folder name with a line break stays on its line.
-void escape(const char* text, char* out, size_t room) {
-    size_t at = 0;
-    for (; *text && at + 4 < room; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        if (c < 0x20 || c == '%' || c == 0x7f)
-            at += size_t(std::snprintf(out + at, room - at, "%%%02X", c));
-        else
-            out[at++] = char(c);
-    }
-    out[at] = 0;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool unescape(const char* text, size_t length, char* out, size_t room) {
-    size_t at = 0;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= length) return false;
-            int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-            if (high < 0 || low < 0) return false;
-            c = char(high * 16 + low);
-            i += 2;
-        }
-        if (c == 0 || at + 1 >= room) return false;
-        out[at++] = c;
-    }
-    out[at] = 0;
-    return true;
-}
-
-// What a sidecar says beside the copy's own facts (RecoveryCopy).
-struct Sidecar {
-    int checksum_count = 0; // 0: an older editor's sidecar, without one
-    uint64_t checksums[2] = {};
-};
-
-bool parse_checksum(const char* value, size_t length, uint64_t& checksum) {
-    constexpr const char* Prefix = "fnv1a64:";
-    size_t prefix = std::strlen(Prefix);
-    if (length != prefix + 16 || std::strncmp(value, Prefix, prefix) != 0) return false;
-    checksum = 0;
-    for (size_t i = prefix; i < length; ++i) {
-        int digit = hex_value(value[i]);
-        if (digit < 0) return false;
-        checksum = checksum << 4 | uint64_t(digit);
-    }
-    return true;
-}
-
-// Whether the sidecar at `path` is whole; `read` false when it could not be
-// read at all (a read error: it is then not judged).
-bool read_sidecar(const char* path, RecoveryCopy& copy, Sidecar& sidecar, bool& read_ok) {
+// Whether the sidecar at `path` is whole; `read_ok` false when it could not
+// be read at all (a read error: it is then not judged). The copy's facts go
+// into `copy`, the checksums into `sidecar`.
+bool read_sidecar(const char* path, RecoveryCopy& copy, SidecarFacts& sidecar, bool& read_ok) {
     static char text[SidecarMost + 1];
     int64_t read = read_plain_file(path, reinterpret_cast<uint8_t*>(text), SidecarMost);
     read_ok = read >= 0;
     if (read < 0 || size_t(read) == SidecarMost) return false;
-    size_t length = size_t(read);
-    text[length] = 0;
-
-    bool has_folder = false, has_time = false;
-    copy.name[0] = 0;
-    copy.process = 0;
-    sidecar = Sidecar();
-    const char* line = text;
-    bool first = true;
-    while (*line) {
-        const char* end = std::strchr(line, '\n');
-        if (!end) return false; // every line of a whole sidecar ends in a line break
-        size_t line_length = size_t(end - line);
-        if (first) {
-            if (line_length != std::strlen(SidecarFirstLine) || std::strncmp(line, SidecarFirstLine, line_length) != 0)
-                return false;
-            first = false;
-        } else if (const char* equals = static_cast<const char*>(std::memchr(line, '=', line_length))) {
-            size_t key = size_t(equals - line);
-            const char* value = equals + 1;
-            size_t value_length = line_length - key - 1;
-            auto is = [&](const char* name) { return key == std::strlen(name) && std::strncmp(line, name, key) == 0; };
-            if (is("folder")) {
-                has_folder = unescape(value, value_length, copy.folder, sizeof copy.folder);
-                if (!has_folder) return false;
-            } else if (is("name")) {
-                if (!unescape(value, value_length, copy.name, sizeof copy.name)) return false;
-            } else if (is("time")) {
-                long long seconds = 0, nanoseconds = 0;
-                int used = 0;
-                if (std::sscanf(value, "%lld.%9lld%n", &seconds, &nanoseconds, &used) != 2 ||
-                    size_t(used) != value_length)
-                    return false;
-                copy.written_ns = int64_t(seconds) * 1000000000 + nanoseconds;
-                has_time = true;
-            } else if (is("process")) {
-                copy.process = std::strtol(value, nullptr, 10);
-            } else if (is("checksum") || is("previous_checksum")) {
-                if (sidecar.checksum_count == 2 ||
-                    !parse_checksum(value, value_length, sidecar.checksums[sidecar.checksum_count]))
-                    return false;
-                ++sidecar.checksum_count;
-            }
-        }
-        line = end + 1;
-    }
-    return !first && has_folder && has_time;
+    text[read] = 0;
+    if (!parse_sidecar(text, sidecar)) return false;
+    std::memcpy(copy.folder, sidecar.folder, sizeof copy.folder);
+    std::memcpy(copy.name, sidecar.name, sizeof copy.name);
+    copy.written_ns = sidecar.written_ns;
+    copy.process = sidecar.process;
+    return true;
 }
 
 void release_found() {
@@ -251,22 +153,22 @@ struct DeclinedCopy {
 // Keeps the newest DeclinedCopiesKept copies in declined/, by the time they
 // were last written.
 void prune_declined(const char* declined) {
-    DIR* folder = ::opendir(declined);
+    FolderListing* folder = open_listing(declined);
     if (!folder) return;
     static DeclinedCopy copies[256];
     int count = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        size_t length = std::strlen(entry->d_name);
-        if (length < 5 || std::strcmp(entry->d_name + length - 4, ".BLK") != 0) continue;
-        if (!is_id(entry->d_name, length - 4) || count == int(std::size(copies))) continue;
+    while (const char* name = next_name(folder)) {
+        size_t length = std::strlen(name);
+        if (length < 5 || std::strcmp(name + length - 4, ".BLK") != 0) continue;
+        if (!is_id(name, length - 4) || count == int(std::size(copies))) continue;
         char path[PathSize];
-        if (!path_of(path, declined, entry->d_name, "")) continue;
+        if (!path_of(path, declined, name, "")) continue;
         copies[count].modified_ns = modified_ns(path);
         if (copies[count].modified_ns < 0) continue;
-        std::snprintf(copies[count].id, IdSize, "%.*s", int(length - 4), entry->d_name);
+        std::snprintf(copies[count].id, IdSize, "%.*s", int(length - 4), name);
         ++count;
     }
-    ::closedir(folder);
+    close_listing(folder);
     std::sort(copies, copies + count, [](const DeclinedCopy& a, const DeclinedCopy& b) {
         if (a.modified_ns != b.modified_ns) return a.modified_ns > b.modified_ns;
         return std::strcmp(a.id, b.id) > 0;
@@ -358,10 +260,9 @@ bool temporary_file_id(const char* name, char id[IdSize]) {
 // has not locked its file yet keeps it). Files of other names are not
 // touched, nor anything of this editor's or of one that runs.
 void remove_leftovers() {
-    DIR* folder = ::opendir(recovery.folder);
+    FolderListing* folder = open_listing(recovery.folder);
     if (!folder) return;
-    while (const dirent* entry = ::readdir(folder)) {
-        const char* name = entry->d_name;
+    while (const char* name = next_name(folder)) {
         char id[IdSize], path[PathSize];
         size_t length = std::strlen(name);
         if (!path_of(path, recovery.folder, name, "")) continue;
@@ -384,7 +285,7 @@ void remove_leftovers() {
                 release_lock(lock);
         }
     }
-    ::closedir(folder);
+    close_listing(folder);
 }
 
 // What to do with the copy of an ended editor.
@@ -394,7 +295,7 @@ enum class Verdict { Offer, Decline, LeaveAlone };
 // `sidecar` its sidecar's; Decline, with `reason`; LeaveAlone for a copy
 // made in another folder or one that cannot be read now (a read error is
 // no damage).
-Verdict judge_copy(const char* id, RecoveryCopy& copy, Sidecar& sidecar, const char*& reason) {
+Verdict judge_copy(const char* id, RecoveryCopy& copy, SidecarFacts& sidecar, const char*& reason) {
     char info[PathSize], blk[PathSize];
     if (!path_of(info, recovery.folder, id, ".info") || !path_of(blk, recovery.folder, id, ".BLK"))
         return Verdict::LeaveAlone;
@@ -428,15 +329,6 @@ Verdict judge_copy(const char* id, RecoveryCopy& copy, Sidecar& sidecar, const c
 
 } // namespace
 
-uint64_t recovery_checksum(const uint8_t* data, size_t length) {
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= data[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 void set_recovery_fault(RecoveryFault hook) { fault_hook = hook; }
 
 int injected_fault(const char* call) { return fault_hook ? fault_hook(call) : 0; }
@@ -459,7 +351,7 @@ bool start_recovery() {
         set_notice(NoticeOff, "no recovery copies: cannot make %s: %s", recovery.folder, std::strerror(errno));
         return false;
     }
-    if (!::getcwd(recovery.work_folder, sizeof recovery.work_folder)) {
+    if (!current_folder(recovery.work_folder, sizeof recovery.work_folder)) {
         set_notice(NoticeOff, "no recovery copies: the current folder has no name: %s", std::strerror(errno));
         return false;
     }
@@ -511,22 +403,20 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const ch
     // The sidecar goes first and names both the new copy and the one on
     // disk: however the block file's write ends (the old one kept, or the
     // new one whole), the pair is one that find_recovery_copy offers.
+    static SidecarFacts facts;
     static char sidecar[3 * PathSize + 256];
-    static char folder[3 * PathSize + 1];
-    char escaped_name[64];
-    escape(recovery.work_folder, folder, sizeof folder);
-    escape(name ? name : "", escaped_name, sizeof escaped_name);
-    int64_t written = now_ns();
-    int length = std::snprintf(
-        sidecar, sizeof sidecar,
-        "%s\nfolder=%s\nname=%s\ntime=%" PRId64 ".%09" PRId64 "\nprocess=%ld\nchecksum=fnv1a64:%016" PRIx64 "\n",
-        SidecarFirstLine, folder, escaped_name, written / 1000000000, written % 1000000000, process_number(), checksum);
-    if (recovery.disk_checksum_known && recovery.disk_checksum != checksum && length > 0 &&
-        size_t(length) < sizeof sidecar)
-        length += std::snprintf(sidecar + length, sizeof sidecar - size_t(length),
-                                "previous_checksum=fnv1a64:%016" PRIx64 "\n", recovery.disk_checksum);
-    if (length < 0 || size_t(length) >= sizeof sidecar || !path_of(path, recovery.folder, recovery.id, ".info"))
-        return false;
+    std::snprintf(facts.folder, sizeof facts.folder, "%s", recovery.work_folder);
+    std::snprintf(facts.name, sizeof facts.name, "%s", name ? name : "");
+    facts.written_ns = now_ns();
+    facts.process = process_number();
+    facts.checksum_count = 1;
+    facts.checksums[0] = checksum;
+    if (recovery.disk_checksum_known && recovery.disk_checksum != checksum) {
+        facts.checksum_count = 2;
+        facts.checksums[1] = recovery.disk_checksum;
+    }
+    int length = format_sidecar(facts, sidecar, sizeof sidecar);
+    if (length < 0 || !path_of(path, recovery.folder, recovery.id, ".info")) return false;
     if (int error = save_whole(path, reinterpret_cast<const uint8_t*>(sidecar), size_t(length))) {
         set_notice(NoticeWrite, "no recovery copy: cannot write %s: %s", path, std::strerror(error));
         return false;
@@ -578,27 +468,27 @@ bool find_recovery_copy(RecoveryCopy& copy) {
     release_found();
     if (!recovery.running) return false;
     remove_leftovers();
-    DIR* folder = ::opendir(recovery.folder);
+    FolderListing* folder = open_listing(recovery.folder);
     if (!folder) return false;
     // The IDs first, so that moving copies does not disturb the reading.
     static char ids[MostIds][IdSize];
     int id_count = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        size_t length = std::strlen(entry->d_name);
+    while (const char* name = next_name(folder)) {
+        size_t length = std::strlen(name);
         size_t id_length = 0;
-        if (length > 4 && std::strcmp(entry->d_name + length - 4, ".BLK") == 0)
+        if (length > 4 && std::strcmp(name + length - 4, ".BLK") == 0)
             id_length = length - 4;
-        else if (length > 5 && std::strcmp(entry->d_name + length - 5, ".info") == 0)
+        else if (length > 5 && std::strcmp(name + length - 5, ".info") == 0)
             id_length = length - 5;
-        if (!is_id(entry->d_name, id_length) || id_count == MostIds) continue;
+        if (!is_id(name, id_length) || id_count == MostIds) continue;
         char id[IdSize];
-        std::snprintf(id, IdSize, "%.*s", int(id_length), entry->d_name);
+        std::snprintf(id, IdSize, "%.*s", int(id_length), name);
         if (std::strcmp(id, recovery.id) == 0) continue;
         bool seen = false;
         for (int i = 0; i < id_count && !seen; ++i) seen = std::strcmp(ids[i], id) == 0;
         if (!seen) std::memcpy(ids[id_count++], id, IdSize);
     }
-    ::closedir(folder);
+    close_listing(folder);
 
     bool found = false;
     int damaged = 0;
@@ -612,7 +502,7 @@ bool find_recovery_copy(RecoveryCopy& copy) {
         if (lock == NoRecoveryLock) continue; // its editor is running (or the lock cannot be had: left alone)
         RecoveryCopy candidate;
         std::snprintf(candidate.id, IdSize, "%s", id);
-        Sidecar sidecar;
+        static SidecarFacts sidecar;
         char blk[PathSize];
         FileKind blk_kind = path_of(blk, recovery.folder, id, ".BLK") ? file_kind(blk) : FileKind::Unknown;
         if (blk_kind == FileKind::Missing) {
@@ -713,4 +603,8 @@ const char* take_recovery_notice() {
         return recovery.notices[kind];
     }
     return nullptr;
+}
+
+void say_recovery_notices() {
+    while (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
 }

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "blocks/store.h"
+#include "recovery/sidecar.h"
 
 constexpr int DeclinedCopiesKept = 20;
 
@@ -66,11 +67,11 @@ bool end_recovery_declining();
 
 // A copy that another editor left behind.
 struct RecoveryCopy {
-    char id[64];        // ID, the copy's file names without extension
-    char folder[4096];  // the folder it was made in
-    char name[16];      // the FileField's name then (may be empty)
-    int64_t written_ns; // when it was written: nanoseconds since 1970 (UTC)
-    long process;       // the process that wrote it
+    char id[64];                 // ID, the copy's file names without extension
+    char folder[4096];           // the folder it was made in
+    char name[RecoveryNameSize]; // the FileField's name then (may be empty)
+    int64_t written_ns;          // when it was written: nanoseconds since 1970 (UTC)
+    long process;                // the process that wrote it
 };
 
 // The newest copy made in the current folder whose editor is no longer
@@ -105,5 +106,5 @@ bool discard_recovery_copy();
 // nullptr when none waits. Call until nullptr to take every one.
 const char* take_recovery_notice();
 
-// The checksum of a sidecar: FNV-1a 64 of the copy's bytes.
-uint64_t recovery_checksum(const uint8_t* data, size_t length);
+// Every notice that waits, each on a line of standard error ("tamsel: …").
+void say_recovery_notices();

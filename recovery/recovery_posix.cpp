@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -165,3 +166,34 @@ void utc_stamp(char* text, size_t size) {
 }
 
 long process_number() { return long(::getpid()); }
+
+struct FolderListing {
+    DIR* folder;
+};
+
+FolderListing* open_listing(const char* folder) {
+    static FolderListing listings[4]; // the most a search has open at once
+    DIR* opened = ::opendir(folder);
+    if (!opened) return nullptr;
+    for (FolderListing& listing : listings)
+        if (!listing.folder) {
+            listing.folder = opened;
+            return &listing;
+        }
+    ::closedir(opened);
+    errno = EMFILE;
+    return nullptr;
+}
+
+const char* next_name(FolderListing* listing) {
+    while (const dirent* entry = ::readdir(listing->folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) return entry->d_name;
+    return nullptr;
+}
+
+void close_listing(FolderListing* listing) {
+    ::closedir(listing->folder);
+    listing->folder = nullptr;
+}
+
+bool current_folder(char* folder, size_t size) { return ::getcwd(folder, size) != nullptr; }

@@ -6,12 +6,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <iterator>
-#include <unistd.h>
 
 #include "files/file_save.h"
 #include "recovery/recovery.h"
+#include "recovery/sidecar.h"
 
 namespace {
 
@@ -49,30 +48,6 @@ bool join(char out[PathSize], const char* folder, const char* name, const char* 
     return n > 0 && size_t(n) < PathSize;
 }
 
-// Sidecar values as in the recovery copy's: bytes below 0x20, DEL and "%"
-// as %XX, so that every value stays on its line.
-void escape(const char* text, char* out, size_t room) {
-    size_t at = 0;
-    for (; *text && at + 4 < room; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        if (c < 0x20 || c == '%' || c == 0x7f)
-            at += size_t(std::snprintf(out + at, room - at, "%%%02X", c));
-        else
-            out[at++] = char(c);
-    }
-    out[at] = 0;
-}
-
-void unescape(const char* text, size_t length, char* out, size_t room) {
-    size_t at = 0;
-    for (size_t i = 0; i < length && at + 1 < room; ++i) {
-        unsigned int c = static_cast<unsigned char>(text[i]);
-        if (c == '%' && i + 2 < length && std::sscanf(text + i + 1, "%2X", &c) == 1) i += 2;
-        out[at++] = char(c);
-    }
-    out[at] = 0;
-}
-
 // The original path that the sidecar of `kept` names, or "".
 void read_original(const char* kept, char original[PathSize]) {
     original[0] = 0;
@@ -86,7 +61,7 @@ void read_original(const char* kept, char original[PathSize]) {
     if (std::strncmp(text, SidecarFirstLine, std::strlen(SidecarFirstLine)) != 0 || !line) return;
     line += 6;
     const char* end = std::strchr(line, '\n');
-    if (end) unescape(line, size_t(end - line), original, PathSize);
+    if (end && !unescape_sidecar_value(line, size_t(end - line), original, PathSize)) original[0] = 0;
 }
 
 // Keeps the newest ReplacedFilesKept versions (by the time they were
@@ -101,17 +76,16 @@ void prune(const char* folder) {
         if (std::snprintf(sidecar, PathSize, "%s%s", files[i].path, SidecarExtension) < int(PathSize))
             remove_file(sidecar);
     }
-    DIR* listing = ::opendir(folder);
+    FolderListing* listing = open_listing(folder);
     if (!listing) return;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const char* name = next_name(listing)) {
         char path[PathSize];
-        if (entry->d_name[0] != '.' || !std::strstr(entry->d_name, ".tmp") || !join(path, folder, entry->d_name))
-            continue;
+        if (name[0] != '.' || !std::strstr(name, ".tmp") || !join(path, folder, name)) continue;
         int64_t modified = modified_ns(path);
         if (file_kind(path) == FileKind::Plain && modified >= 0 && now_ns() - modified > LeftoverAgeNs)
             remove_file(path);
     }
-    ::closedir(listing);
+    close_listing(listing);
 }
 
 } // namespace
@@ -127,11 +101,10 @@ bool find_replaced_folder(char folder[RecoveryPathSize]) {
 }
 
 int list_replaced_files(const char* folder, ReplacedFile* files, int most) {
-    DIR* listing = ::opendir(folder);
+    FolderListing* listing = open_listing(folder);
     if (!listing) return errno == ENOENT ? 0 : -1;
     int count = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const char* name = entry->d_name;
+    while (const char* name = next_name(listing)) {
         if (name[0] == '.' || ends_with(name, SidecarExtension) || count == most) continue;
         ReplacedFile& file = files[count];
         if (!join(file.path, folder, name) || file_kind(file.path) != FileKind::Plain) continue;
@@ -139,7 +112,7 @@ int list_replaced_files(const char* folder, ReplacedFile* files, int most) {
         read_original(file.path, file.original);
         ++count;
     }
-    ::closedir(listing);
+    close_listing(listing);
     std::sort(files, files + count, [](const ReplacedFile& a, const ReplacedFile& b) {
         if (a.kept_ns != b.kept_ns) return a.kept_ns > b.kept_ns;
         return std::strcmp(a.path, b.path) > 0;
@@ -216,12 +189,12 @@ bool keep_replaced_file(const char* path, const uint8_t* data, size_t length) {
     // the kept version is still there, named by its file and time.
     static char sidecar[3 * 2 * PathSize + 256];
     static char work[PathSize], original[2 * PathSize], escaped[3 * 2 * PathSize + 1];
-    if (!::getcwd(work, sizeof work)) work[0] = 0;
+    if (!current_folder(work, sizeof work)) work[0] = 0;
     if (std::strchr(path, '/') || std::strchr(path, RecoveryPathSeparator) || !work[0])
         std::snprintf(original, sizeof original, "%s", path);
     else
         std::snprintf(original, sizeof original, "%s%c%s", work, RecoveryPathSeparator, path);
-    escape(original, escaped, sizeof escaped);
+    escape_sidecar_value(original, escaped, sizeof escaped);
     int64_t now = now_ns();
     int sidecar_length = std::snprintf(sidecar, sizeof sidecar, "%s\npath=%s\ntime=%" PRId64 ".%09" PRId64 "\n",
                                        SidecarFirstLine, escaped, now / 1000000000, now % 1000000000);

@@ -76,6 +76,18 @@ bool same_folder(const char* a, const char* b);
 int64_t now_ns();
 void utc_stamp(char* text, size_t size);
 
+// The names in a folder, one at a time ("." and ".." left out), in no
+// particular order. open_listing gives nullptr with errno set when the
+// folder cannot be read; a name stays valid until the next call.
+struct FolderListing;
+FolderListing* open_listing(const char* folder);
+const char* next_name(FolderListing* listing);
+void close_listing(FolderListing* listing);
+
+// The current folder's name; false with errno set when it has none that
+// fits.
+bool current_folder(char* folder, size_t size);
+
 // This process's number.
 long process_number();
 

@@ -258,3 +258,66 @@ void utc_stamp(char* text, size_t size) {
 }
 
 long process_number() { return long(::GetCurrentProcessId()); }
+
+struct FolderListing {
+    HANDLE search = INVALID_HANDLE_VALUE;
+    bool first = false; // the entry of FindFirstFileW is not yet given
+    WIN32_FIND_DATAW entry;
+    char name[MAX_PATH * 3];
+};
+
+FolderListing* open_listing(const char* folder) {
+    static FolderListing listings[4]; // the most a search has open at once
+    FolderListing* listing = nullptr;
+    for (FolderListing& free_one : listings)
+        if (free_one.search == INVALID_HANDLE_VALUE) {
+            listing = &free_one;
+            break;
+        }
+    std::wstring pattern;
+    if (!listing) {
+        errno = EMFILE;
+        return nullptr;
+    }
+    if (!wide_name(folder, pattern)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    pattern += L"\\*";
+    listing->search = ::FindFirstFileW(pattern.c_str(), &listing->entry);
+    if (listing->search == INVALID_HANDLE_VALUE) {
+        set_errno_from(::GetLastError());
+        return nullptr;
+    }
+    listing->first = true;
+    return listing;
+}
+
+const char* next_name(FolderListing* listing) {
+    for (;;) {
+        if (!listing->first && !::FindNextFileW(listing->search, &listing->entry)) return nullptr;
+        listing->first = false;
+        const wchar_t* name = listing->entry.cFileName;
+        if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
+        if (narrow_name(name, listing->name, sizeof listing->name)) return listing->name;
+    }
+}
+
+void close_listing(FolderListing* listing) {
+    ::FindClose(listing->search);
+    listing->search = INVALID_HANDLE_VALUE;
+}
+
+bool current_folder(char* folder, size_t size) {
+    wchar_t wide[MAX_PATH * 4];
+    DWORD length = ::GetCurrentDirectoryW(DWORD(sizeof wide / sizeof wide[0]), wide);
+    if (length == 0 || length >= sizeof wide / sizeof wide[0]) {
+        errno = length == 0 ? EIO : ENAMETOOLONG;
+        return false;
+    }
+    if (!narrow_name(wide, folder, size)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}

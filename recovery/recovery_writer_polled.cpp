@@ -19,7 +19,7 @@ struct Writer {
     bool running = false;
     BlockBank bank;
     Palette colours;
-    char name[16] = {};
+    char name[RecoveryNameSize] = {};
     bool keep = false;
     bool pending = false; // handed over and not yet written
     bool failed = false;  // the last write of what is pending failed: tried again after RecoveryRetryMs
@@ -35,7 +35,7 @@ void write_now() {
     bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.name) : remove_recovery_copy();
     state.last_write_ok = state.keep && ok;
     Clock::time_point done = Clock::now();
-    while (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
+    say_recovery_notices();
     if (state.keep) {
         state.last_write = done;
         state.last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(done - begun).count();

@@ -31,7 +31,7 @@ struct Writer {
     // `tried` the one last tried (written, or failed).
     BlockBank bank;
     Palette colours;
-    char name[16] = {};
+    char name[RecoveryNameSize] = {};
     bool keep = false;
     uint64_t handed = 0, written = 0, tried = 0;
     bool failed = false; // the last write failed: tried again after RecoveryRetryMs
@@ -47,10 +47,6 @@ struct Writer {
 };
 
 Writer state;
-
-void say_notice() {
-    while (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
-}
 
 // When the state handed over, not yet on disk, is to be written.
 Clock::time_point write_due() {
@@ -93,7 +89,7 @@ void write_loop() {
         Clock::time_point begun = Clock::now();
         bool ok = keep ? write_recovery_copy(bank, colours, name) : remove_recovery_copy();
         Clock::time_point done = Clock::now();
-        say_notice();
+        say_recovery_notices();
         held.lock();
         state.tried = version;
         state.failed = !ok;

@@ -486,6 +486,23 @@ TEST_F(Recovery, AStateFolderThatCannotBeUsedIsReportedOnce) {
               }),
               0);
 
+    // A folder where the copy would go: the notice names it as what it is
+    // (the save's own reason, not whatever errno held afterwards).
+    EXPECT_EQ(in_fresh_run([recovery] {
+                  if (!start_recovery()) return 1;
+                  std::string id;
+                  for (const auto& entry : fs::directory_iterator(recovery))
+                      if (entry.path().extension() == ".lock") id = entry.path().stem().string();
+                  if (id.empty()) return 2;
+                  fs::create_directory(recovery / (id + ".BLK"));
+                  BlockBank bank{};
+                  if (write_recovery_copy(bank, default_palette, "")) return 3;
+                  const char* notice = take_recovery_notice();
+                  if (!notice || !std::strstr(notice, (id + ".BLK").c_str())) return 4;
+                  return std::strstr(notice, std::strerror(EISDIR)) ? 0 : 5;
+              }),
+              0);
+
     // Without XDG_STATE_HOME (or with a relative one) and without HOME.
     ::setenv("XDG_STATE_HOME", "relative/state", 1);
     std::string home = (folder_.path() / "home").string();

@@ -31,10 +31,6 @@ struct Handed {
 
 Handed handed;
 
-void say_notice() {
-    while (const char* notice = take_recovery_notice()) std::fprintf(stderr, "tamsel: %s\n", notice);
-}
-
 void remember_handed() {
     handed.copy = true;
     handed.bank = block_bank;
@@ -92,7 +88,7 @@ void prepare_recovery() {
     const char* off = std::getenv("TAMSEL_NO_RECOVERY");
     if (off && off[0]) return;
     if (!start_recovery()) {
-        say_notice();
+        say_recovery_notices();
         return;
     }
     hold_exit_signals();
@@ -123,7 +119,7 @@ void offer_recovery() {
         show_pointer();
     }
     // Also when damaged copies were moved aside and none was offered.
-    say_notice();
+    say_recovery_notices();
 }
 
 void keep_recovery_copy() {
@@ -146,5 +142,5 @@ void end_keeping_recovery() {
         end_recovery_declining();
     else
         end_recovery();
-    say_notice();
+    say_recovery_notices();
 }
