@@ -35,7 +35,11 @@ int draw_board_picture(const BlockBank& bank, const Board& layout, int scale, st
                         value = PaletteEntries - 1;
                         ++out_of_range;
                     }
-                    std::fill(line + c * scale, line + (c + 1) * scale, uint8_t(value));
+                    // A call of fill a cell took most of the time at scale 1.
+                    if (scale == 1)
+                        line[c] = uint8_t(value);
+                    else
+                        std::fill(line + c * scale, line + (c + 1) * scale, uint8_t(value));
                 }
                 for (int copy = 1; copy < scale; ++copy)
                     std::copy(line, line + BlockSide * scale, line + size_t(copy) * width);
