@@ -277,6 +277,21 @@ const std::vector<BoardCase>& board_cases() {
          FirstBlock,
          1,
          true},
+        {"T held during a drag: no place crossed under the preview",
+         [] {
+             poll_at(place_x(0), place_y(0), true);
+             script_command_key('t');
+             poll_at(place_x(3), place_y(0), true);
+             script_command_key('t', 0, false);
+             poll_at(place_x(3), place_y(0), true);
+             poll_at(place_x(5), place_y(0), true);
+             poll_at(place_x(5), place_y(0), false);
+             poll_at(RestX, RestY);
+         },
+         {{{0, 0}, 2}, {{3, 0}, 2}, {{4, 0}, 2}, {{5, 0}, 2}},
+         FirstBlock,
+         1,
+         true},
         {"a press from off the board places nothing",
          [] {
              poll_at(SwatchWidth * 3 + 20, 400, true);

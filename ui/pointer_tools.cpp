@@ -63,7 +63,9 @@ bool run_pointer_tools(int16_t x, int16_t y) {
                 break;
             }
     } else if (left && edit_tools.press_for_tool && !press) {
-        continue_board_drag(on_area ? c : int16_t(-1), on_area ? r : int16_t(-1));
+        // Under the preview (T pressed during the drag) no place is crossed.
+        bool crossing = on_area && !edit_tools.preview_shown;
+        continue_board_drag(crossing ? c : int16_t(-1), crossing ? r : int16_t(-1));
     }
     // The rest of a tool's press does nothing, wherever it goes; a press
     // from elsewhere paints nothing over the board.
