@@ -1,15 +1,10 @@
 // tamsel-blk board FILE.BLK [--board FILE] -o OUT.png [--scale N]: the board
 // of a block file drawn as a PNG in the file's own palette. Without --board
-// the board is the file's NAME.BRD beside it, found as the editor finds a
-// typed name: the name itself, else the first name in the folder (in byte
-// order) that equals it ignoring the case of ASCII letters.
-#include <dirent.h>
+// the board is the file's NAME.BRD beside it (board_file_beside).
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "blocks/board.h"
-#include "files/file_access.h"
 #include "tamsel-blk/commands.h"
 #include "tamsel-blk/file_io.h"
 #include "tamsel-blk/report.h"
@@ -21,39 +16,6 @@ struct BoardOptions {
     std::string file, board, output;
     int scale = 1;
 } options;
-
-constexpr char BoardExtension[] = ".BRD";
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
-    for (size_t k = 0; k < a.size(); ++k)
-        if (lower(a[k]) != lower(b[k])) return false;
-    return true;
-}
-
-// NAME.BRD for NAME.BLK (or NAME.blk, or NAME without .BLK), in the same
-// folder, as it stands there; empty when there is none.
-std::string board_beside(const std::string& block_file) {
-    const char* separator = last_path_separator(block_file.c_str());
-    size_t name_at = separator ? size_t(separator - block_file.c_str()) + 1 : 0;
-    std::string folder = block_file.substr(0, name_at), name = block_file.substr(name_at);
-    if (name.size() > ExtensionLength &&
-        same_ignoring_case(name.substr(name.size() - ExtensionLength), BlockFileExtension))
-        name.resize(name.size() - ExtensionLength);
-    name += BoardExtension;
-    struct stat info;
-    if (::stat((folder + name).c_str(), &info) == 0) return folder + name;
-    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!listing) return "";
-    std::string found;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string candidate = entry->d_name;
-        if (same_ignoring_case(candidate, name) && (found.empty() || candidate < found)) found = candidate;
-    }
-    ::closedir(listing);
-    return found.empty() ? "" : folder + found;
-}
 
 } // namespace
 
@@ -84,7 +46,7 @@ int run_board() {
             report(file_label(options.file), "has no board beside it; name one with --board FILE");
             return ExitFailed;
         }
-        board_file = board_beside(options.file);
+        board_file = board_file_beside(options.file);
         if (board_file.empty()) {
             std::string stem = base_name(options.file);
             report(options.file, "no board file beside it (" + stem.substr(0, stem.rfind('.')) + BoardExtension +
