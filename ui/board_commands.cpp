@@ -22,7 +22,6 @@ void show_edit_area() {
 void show_board_view() {
     if (board_tools.shown) return;
     board_tools.shown = true;
-    PointerHidden hidden;
     show_board();
 }
 

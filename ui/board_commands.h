@@ -38,5 +38,5 @@ void end_board_drag();
 void show_edit_area();
 
 // The board put up in the EditGrid's area (an undo or a redo that changed
-// it while the grid stood).
+// it while the grid stood), the pointer hidden by the caller.
 void show_board_view();
