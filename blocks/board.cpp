@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "blocks/store.h"
+
 Board board = {};
 
 bool board_has_blocks(const Board& of) {
@@ -12,6 +14,29 @@ bool board_has_blocks(const Board& of) {
 }
 
 void clear_board() { std::memset(&board, 0, sizeof board); }
+
+bool board_file_name(const char* block_file_name, char* out, size_t size) {
+    size_t length = std::strlen(block_file_name);
+    size_t stem = length;
+    if (length >= ExtensionLength) {
+        const char* extension = block_file_name + length - ExtensionLength;
+        bool same = true;
+        for (int k = 0; k < ExtensionLength; ++k) {
+            char c = extension[k];
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            same = same && c == BlockFileExtension[k];
+        }
+        if (same) stem = length - ExtensionLength;
+    }
+    size_t extension_length = sizeof BoardFileExtension - 1;
+    if (size == 0 || stem + extension_length + 1 > size) {
+        if (size > 0) out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, block_file_name, stem);
+    std::memcpy(out + stem, BoardFileExtension, extension_length + 1);
+    return true;
+}
 
 static char place_character(uint8_t place) {
     if (place >= 1 && place <= 8) return char('0' + place);

@@ -35,6 +35,14 @@ bool board_has_blocks(const Board& of);
 // Every place becomes empty.
 void clear_board();
 
+// The board's file beside a block file: NAME.BRD for NAME.BLK.
+constexpr char BoardFileExtension[] = ".BRD";
+
+// NAME.BRD for `block_file_name` (NAME.BLK, its extension in any case, or a
+// name without it), written with its 0 into `out` of `size` bytes; false
+// (and `out` empty) when it does not fit.
+bool board_file_name(const char* block_file_name, char* out, size_t size);
+
 // The board's text: 10 lines of 10 characters, each line ending in LF.
 constexpr size_t BoardTextLength = BoardSide * (BoardSide + 1);
 

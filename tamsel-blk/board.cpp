@@ -49,7 +49,7 @@ int run_board() {
         board_file = board_file_beside(options.file);
         if (board_file.empty()) {
             std::string stem = base_name(options.file);
-            report(options.file, "no board file beside it (" + stem.substr(0, stem.rfind('.')) + BoardExtension +
+            report(options.file, "no board file beside it (" + stem.substr(0, stem.rfind('.')) + BoardFileExtension +
                                      "); name one with --board FILE");
             return ExitFailed;
         }

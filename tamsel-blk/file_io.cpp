@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "blocks/board.h"
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_access.h"
@@ -177,7 +178,7 @@ std::string board_file_beside(const std::string& block_file) {
     if (name.size() > ExtensionLength &&
         same_ignoring_case(name.substr(name.size() - ExtensionLength), BlockFileExtension))
         name.resize(name.size() - ExtensionLength);
-    name += BoardExtension;
+    name += BoardFileExtension;
     struct stat info;
     if (::stat((folder + name).c_str(), &info) == 0) return folder + name;
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());

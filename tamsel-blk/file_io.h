@@ -58,7 +58,6 @@ bool write_standard_output(const std::string& text);
 // byte order) that equals it ignoring the case of ASCII letters. Empty when
 // there is none.
 std::string board_file_beside(const std::string& block_file);
-constexpr char BoardExtension[] = ".BRD";
 
 // The last part of a path: the name without its folders.
 std::string base_name(const std::string& path);

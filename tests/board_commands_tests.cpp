@@ -277,6 +277,19 @@ const std::vector<BoardCase>& board_cases() {
          FirstBlock,
          1,
          true},
+        {"undo of an edit of another block: that block current again, its places back",
+         [] {
+             drag({{0, 0}, {1, 0}});
+             press_key('h');
+             click_thumbnail(5);
+             drag({{7, 7}});
+             press_key('z', ModifierCtrl); // the placement of block 5
+             press_key('z', ModifierCtrl); // the flip of block 2
+         },
+         {{{0, 0}, 2}, {{1, 0}, 2}},
+         FirstBlock,
+         1,
+         true},
         {"T held during a drag: no place crossed under the preview",
          [] {
              poll_at(place_x(0), place_y(0), true);

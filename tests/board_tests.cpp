@@ -137,6 +137,31 @@ TEST(BoardText, WritesTenLinesThatReadBackTheSame) {
     EXPECT_EQ(std::string(written), dots);
 }
 
+TEST(BoardText, TheBoardFileIsNamedAfterTheBlockFile) {
+    struct Case {
+        const char* block_file;
+        size_t room;
+        const char* board_file; // empty: it does not fit
+    } cases[] = {
+        {"FOREST.BLK", 13, "FOREST.BRD"},
+        {"forest.blk", 13, "forest.BRD"},
+        {"maps/A.Blk", 13, "maps/A.BRD"},
+        {"NOEXT", 13, "NOEXT.BRD"},
+        {".BLK", 13, ".BRD"},
+        {"ABCDEFGH.BLK", 13, "ABCDEFGH.BRD"},
+        {"ABCDEFGH.BLK", 12, ""},
+        {"A.BLK", 0, ""},
+    };
+    for (const Case& c : cases) {
+        char out[16] = "unchanged";
+        bool fits = board_file_name(c.block_file, out, c.room);
+        EXPECT_EQ(fits, c.board_file[0] != '\0') << c.block_file << " in " << c.room;
+        if (c.room > 0) {
+            EXPECT_STREQ(out, c.board_file) << c.block_file << " in " << c.room;
+        }
+    }
+}
+
 TEST(BoardText, TheStoreResetEmptiesTheBoard) {
     board_place(4, 7) = 5;
     EXPECT_TRUE(board_has_blocks(board));
