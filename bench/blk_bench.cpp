@@ -1,6 +1,7 @@
 // Speed of tamsel-blk's conversions of one block file, in memory: export
-// (the sheet drawn and written as a PNG) and import (the PNG read, the sheet
-// found and every cell matched to a palette entry). Files and the save are
+// (the sheet drawn and written as a PNG), import (the PNG read, the sheet
+// found and every cell matched to a palette entry) and a full board drawn
+// and written as a PNG. Files and the save are
 // left out; the whole program is timed by bench/blk_process_bench.sh.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "pictures/block_png.h"
 #include "tamsel-blk/sheet_conversion.h"
@@ -60,5 +62,23 @@ void BM_ImportSheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportSheet)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// Every place holding a block, the blocks in turn.
+void BM_BoardPicture(benchmark::State& state) {
+    BlockBank bank = patterned_bank();
+    Board full;
+    for (int k = 0; k < PlacesOnBoard; ++k) full.places[k] = uint8_t(1 + (k * 3) % BlocksInBank);
+    std::vector<uint8_t> png;
+    for (auto _ : state) {
+        png.clear();
+        int odd = 0;
+        std::string error;
+        if (!encode_board_png(bank, default_palette, full, int(state.range(0)), png, odd, error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["png_bytes"] = double(png.size());
+}
+BENCHMARK(BM_BoardPicture)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 } // namespace

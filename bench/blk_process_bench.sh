@@ -51,3 +51,26 @@ else
     echo "tamsel-blk export ${blk_us} us, convert ${im_us} us a run (mean of $runs; hyperfine gives spreads)"
     [ $((blk_us * 2)) -lt "$im_us" ] && echo "aim (under half of convert's time): met" || echo "aim (under half of convert's time): MISSED"
 fi
+
+# A full board (every place holding a block) drawn by tamsel-blk board as a
+# whole process; aim: under 5 ms a run.
+for row in 1 2 3 4 5 6 7 8 9 10; do
+    printf '%s\n' "$(echo 12345678123456781234 | cut -c"$row"-"$((row + 9))")"
+done > SAMPLE.BRD
+echo "whole process, tamsel-blk board of a full board (300 x 300 PNG):"
+if command -v hyperfine >/dev/null 2>&1; then
+    hyperfine --shell=none --warmup 10 --runs "$runs" --style basic --export-json board.json \
+        -n "tamsel-blk board" "$blk board SAMPLE.BLK -o out-board.png"
+    python3 - board.json <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+times = sorted(r["times"])
+p99 = times[min(len(times) - 1, int(len(times) * 0.99))]
+print(f"tamsel-blk board {r['mean'] * 1e3:.2f} ms mean, p99 {p99 * 1e3:.2f} ms"
+      f" (aim: under 5 ms: {'met' if r['mean'] < 0.005 else 'MISSED'})")
+PY
+else
+    board_us=$(time_runs "$blk" board SAMPLE.BLK -o out-board.png)
+    echo "tamsel-blk board ${board_us} us a run (mean of $runs)"
+    [ "$board_us" -lt 5000 ] && echo "aim (under 5 ms): met" || echo "aim (under 5 ms): MISSED"
+fi

@@ -1,6 +1,7 @@
 // Speed of the editor's drawing paths, run on the scripted backend: the idle
-// poll, painting, block and thumbnail redraws, LOAD FILE and the conversion
-// of the surface into window pixels. Each benchmark starts from a freshly
+// poll, painting, block and thumbnail redraws, the board (B and back, a
+// placement, an edit of a block on every place), LOAD FILE and the
+// conversion of the surface into window pixels. Each benchmark starts from a freshly
 // drawn start-up screen; only the operation itself is inside the timed loop.
 //
 // Aims: a whole block redraw and the eight thumbnails each under 100 us, a
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/startup_screen.h"
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/frame.h"
@@ -22,9 +24,11 @@
 #include "devices/shown_screen.h"
 #include "devices/surface.h"
 #include "files/block_file.h"
+#include "screen/board_view.h"
 #include "screen/layout.h"
 #include "screen/level_bars.h"
 #include "screen/views.h"
+#include "ui/board_commands.h"
 #include "ui/edit_commands.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
@@ -165,6 +169,50 @@ static void BM_ShowAllThumbnails(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowAllThumbnails)->Unit(benchmark::kMicrosecond);
+
+// ---- the board ------------------------------------------------------------------
+
+// The started editor with its blocks, every place of the board holding the
+// current block (the most an edit of it redraws), the board shown.
+static void start_editor_with_full_board() {
+    start_editor_with_blocks();
+    for (uint8_t& place : board.places) place = uint8_t(editor.current_block + 1);
+    toggle_board();
+}
+
+// B and B again: the board over the grid, then the grid back.
+static void BM_BoardAndBack(benchmark::State& state) {
+    start_editor_with_full_board();
+    for (auto _ : state) {
+        toggle_board();
+        toggle_board();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BoardAndBack)->Unit(benchmark::kMicrosecond);
+
+// One place of the full board taken by another block, then given back.
+static void BM_BoardPlacement(benchmark::State& state) {
+    start_editor_with_full_board();
+    for (auto _ : state) {
+        editor.current_block = 1;
+        put_current_block_at(4, 4);
+        editor.current_block = 0;
+        put_current_block_at(4, 4);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BoardPlacement)->Unit(benchmark::kMicrosecond);
+
+// H on a block that stands on all 100 places: the thumbnail and every place.
+static void BM_BoardEditKey(benchmark::State& state) {
+    start_editor_with_full_board();
+    for (auto _ : state) {
+        flip_shown_left_right();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BoardEditKey)->Unit(benchmark::kMicrosecond);
 
 // ---- LOAD FILE ----------------------------------------------------------------
 

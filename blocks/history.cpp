@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 
 // The history lives in one allocation of at most HistoryMemoryLimit bytes,
@@ -16,11 +17,13 @@
 //   the name (LoadFile and Recovered steps): name_entry then file_name,
 //     before the step and after it (the name also changes outside steps,
 //     by SAVE FILE, so it is set rather than swapped);
+//   the board (when a place changed): its 100 places as the Board struct;
 //   each changed block, lowest first: block number, form, cell count (4
 //   bytes), then either the whole block (when at least half of it changed)
 //   or a (cell index, value) pair of 16-bit values per changed cell.
-// The largest step (every block, the palette and the name) takes 14,572
-// bytes, so the 15.25 MiB of data room hold at least 1,090 of even those.
+// The largest step (every block, the palette, the name and the board) takes
+// 14,672 bytes, so the 15.25 MiB of data room hold at least 1,089 of even
+// those.
 
 namespace {
 
@@ -32,10 +35,10 @@ struct StepRecord {
     StepKind kind;
     int8_t shown_block;     // the block an undo or a redo shows, -1 for none
     uint8_t changed_blocks; // bit b: block b changed
-    uint8_t parts;          // PalettePart, NamePart
+    uint8_t parts;          // PalettePart, NamePart, BoardPart
 };
 
-constexpr uint8_t PalettePart = 1, NamePart = 2;
+constexpr uint8_t PalettePart = 1, NamePart = 2, BoardPart = 4;
 constexpr uint8_t CellsForm = 0, WholeForm = 1;
 constexpr size_t BlockPartHeader = 4, CellPairBytes = 4;
 constexpr size_t NameBytes = sizeof EditorState::name_entry + sizeof EditorState::file_name;
@@ -61,6 +64,7 @@ struct History {
     BlockBank before_bank; // the store when the open step began
     Palette before_palette;
     char before_name[NameBytes];
+    Board before_board;
 };
 
 History history; // the editor's one history
@@ -155,6 +159,10 @@ HistoryChange swap_step(StepRecord& record, bool back) {
         std::memcpy(editor.file_name, name + sizeof editor.name_entry, sizeof editor.file_name);
         at += 2 * NameBytes;
     }
+    if (record.parts & BoardPart) {
+        swap_bytes(at, &board, sizeof board);
+        at += sizeof board;
+    }
     for (int b = 0; b < BlocksInBank; ++b) {
         if (!(record.changed_blocks & (1 << b))) continue;
         uint8_t form = at[1];
@@ -183,6 +191,7 @@ HistoryChange swap_step(StepRecord& record, bool back) {
     change.changed_blocks = record.changed_blocks;
     change.palette_changed = record.parts & PalettePart;
     change.name_changed = record.parts & NamePart;
+    change.board_changed = record.parts & BoardPart;
     return change;
 }
 
@@ -193,6 +202,7 @@ void begin_step() {
     history.before_bank = block_bank;
     history.before_palette = palette;
     name_of_store(history.before_name);
+    history.before_board = board;
     history.open = true;
 }
 
@@ -226,6 +236,10 @@ bool end_step(StepKind kind, int shown_block) {
         parts |= NamePart;
         size += 2 * NameBytes;
     }
+    if (std::memcmp(&board, &history.before_board, sizeof board) != 0) {
+        parts |= BoardPart;
+        size += sizeof board;
+    }
     if (!changed_blocks && !parts) return false;
 
     drop_redo_steps();
@@ -244,6 +258,7 @@ bool end_step(StepKind kind, int shown_block) {
         put(at, history.before_name, NameBytes);
         put(at, name, NameBytes);
     }
+    if (parts & BoardPart) put(at, &history.before_board, sizeof history.before_board);
     for (int b = 0; b < BlocksInBank; ++b) {
         if (!(changed_blocks & (1 << b))) continue;
         const int16_t* now = block_bank.blocks[b].cells;

@@ -1,14 +1,14 @@
-// The undo history of the store: the blocks, the palette and, for a LOAD or
-// a recovery, the file name. A step keeps only what it changed (the cells,
-// whole blocks where most of a block changed, the palette, the name), as the
-// values on the other side of the step; undo and redo swap those values with
-// the store's, so that the step then holds the other side.
+// The undo history of the store: the blocks, the palette, the board and, for
+// a LOAD or a recovery, the file name. A step keeps only what it changed (the
+// cells, whole blocks where most of a block changed, the palette, the board,
+// the name), as the values on the other side of the step; undo and redo swap
+// those values with the store's, so that the step then holds the other side.
 //
-// Every change to the blocks and the palette has to happen inside a step, so
-// that swapping gives back exactly the other side. A step is recorded around
-// a change: `begin_step` remembers the store,
-// `end_step` compares the store with it and keeps a step only when something
-// differs. A stroke begins at the press and ends at the release; an edit,
+// Every change to the blocks, the palette and the board has to happen inside
+// a step, so that swapping gives back exactly the other side. A step is
+// recorded around a change: `begin_step` remembers the store, `end_step`
+// compares the store with it and keeps a step only when something differs.
+// A stroke begins at the press and ends at the release; an edit,
 // a level entry, NEW FILE and LOAD FILE begin just before and end just after
 // their change.
 //
@@ -25,7 +25,7 @@ constexpr int HistoryStepsKept = 1000;
 constexpr size_t HistoryMemoryLimit = size_t(16) << 20; // 16 MiB: the step table and the step data together
 
 enum class StepKind : uint8_t {
-    Stroke,    // painting from a press to its release, in one block or several
+    Stroke,    // painting (or placing blocks on the board) from a press to its release
     Level,     // a colour level entered
     NewFile,   // NEW FILE
     LoadFile,  // a LOAD FILE that read a file (the name is part of the step)
@@ -41,9 +41,10 @@ struct HistoryChange {
     uint8_t changed_blocks = 0;   // bit b set: block b changed (its thumbnail needs drawing)
     bool palette_changed = false; // the palette changed: the display palette needs reprogramming
     bool name_changed = false;    // name_entry and file_name changed (a LoadFile or Recovered step)
+    bool board_changed = false;   // a place of the board changed
 };
 
-// Remembers the blocks, the palette and the name as they are now. A step that
+// Remembers the blocks, the palette, the board and the name as they are now. A step that
 // is still open is ended first (kept as a Stroke if it changed something).
 void begin_step();
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "devices/display.h"
 
@@ -49,6 +50,11 @@ constexpr PixelRect EditGridArea = {0, 0, GridExtent, GridExtent};
 // from the grid's top left corner; the rest of the EditGrid black.
 constexpr int16_t PreviewCellSize = 3;
 constexpr int16_t PreviewCopies = 3;
+
+// The board (B) in the EditGrid's area: 10 x 10 places of one block each,
+// 1 pixel a cell, place (i, j) from (30i, 30j); the grid's last lines stay.
+constexpr int16_t BoardPlaceSize = BlockSide; // pixels a place's side
+static_assert(BoardPlaceSize * BoardSide == GridExtent, "the board fills the grid's cells");
 
 // ---- StatusRow: text row 1 -------------------------------------------------
 constexpr TextPosition BlockLabelAt = {1, 40};

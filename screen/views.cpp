@@ -4,13 +4,13 @@
 #include "devices/display.h"
 #include "screen/layout.h"
 
-static void show_busy() {
+void show_busy() {
     set_text_position(BusyIndicatorAt.row, BusyIndicatorAt.column);
     set_text_colour(BusyColour);
     out_text(BusyText);
 }
 
-static void show_ready() {
+void show_ready() {
     set_text_position(BusyIndicatorAt.row, BusyIndicatorAt.column);
     set_text_colour(ReadyColour);
     out_text(ReadyText);
@@ -44,16 +44,28 @@ void show_all_thumbnails() {
     }
 }
 
-void show_block(int16_t b) {
+static void show_block_number() {
     set_text_position(BlockNumberAt.row, BlockNumberAt.column);
     print_text("%d", editor.current_block + 1);
-    show_busy();
+}
 
+static void show_block_marker(int16_t b) {
     set_colour(Black);
     fill_rect(BlockMarkerStrip);
     set_colour(MarkerColour);
     int16_t marker_top = int16_t(BlockMarkerTop + BlockFramePitch * b);
     draw_ellipse(FilledShape, BlockMarkerLeft, marker_top, BlockMarkerRight, int16_t(marker_top + BlockMarkerSize));
+}
+
+void show_block_choice(int16_t b) {
+    show_block_number();
+    show_block_marker(b);
+}
+
+void show_block(int16_t b) {
+    show_block_number();
+    show_busy();
+    show_block_marker(b);
 
     for (int c = 0; c < BlockSide; ++c)
         for (int r = 0; r < BlockSide; ++r) {

@@ -21,6 +21,15 @@ void show_all_thumbnails();
 // number in the StatusRow. The number is current_block + 1 whatever b is.
 void show_block(int16_t b);
 
+// The BlockMarker beside frame b and the block number in the StatusRow, as
+// show_block draws them, without the block's cells (while the board stands
+// in the EditGrid).
+void show_block_choice(int16_t b);
+
+// The WAIT and READY of the busy indicator, around a long redraw.
+void show_busy();
+void show_ready();
+
 // The cells of block b that differ from `before`, drawn in its thumbnail
 // and, when `in_grid`, in the EditGrid, cell by cell: a change of a few cells
 // redraws a few cells.

@@ -12,6 +12,7 @@ const Command commands[] = {
     {"palette", "Print a block file's palette, or replace it from a palette file", declare_palette, run_palette},
     {"show", "Draw the blocks of a block file in the terminal", declare_show, run_show},
     {"copy", "Copy a block file under another name, as the editor reads and saves it", declare_copy, run_copy},
+    {"board", "Draw the board of a block file (its NAME.BRD) as a PNG", declare_board, run_board},
 };
 const int command_count = int(sizeof commands / sizeof commands[0]);
 

@@ -27,6 +27,8 @@ void declare_show(CLI::App& command);
 int run_show();
 void declare_copy(CLI::App& command);
 int run_copy();
+void declare_board(CLI::App& command);
+int run_board();
 
 // A check that an option's value is a whole number from `low` to `high`;
 // otherwise it says "x is not a number from 1 to 8".

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "blocks/board.h"
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_access.h"
@@ -171,4 +173,33 @@ std::vector<uint8_t> block_file_bytes(const BlockBank& bank, const Palette& colo
     std::vector<uint8_t> bytes(BlockFileSize);
     encode_block_image(bank, colours, bytes.data());
     return bytes;
+}
+
+static bool same_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
+    for (size_t k = 0; k < a.size(); ++k)
+        if (lower(a[k]) != lower(b[k])) return false;
+    return true;
+}
+
+std::string board_file_beside(const std::string& block_file) {
+    const char* separator = last_path_separator(block_file.c_str());
+    size_t name_at = separator ? size_t(separator - block_file.c_str()) + 1 : 0;
+    std::string folder = block_file.substr(0, name_at), name = block_file.substr(name_at);
+    if (name.size() > ExtensionLength &&
+        same_ignoring_case(name.substr(name.size() - ExtensionLength), BlockFileExtension))
+        name.resize(name.size() - ExtensionLength);
+    name += BoardFileExtension;
+    struct stat info;
+    if (::stat((folder + name).c_str(), &info) == 0) return folder + name;
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return "";
+    std::string found;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string candidate = entry->d_name;
+        if (same_ignoring_case(candidate, name) && (found.empty() || candidate < found)) found = candidate;
+    }
+    ::closedir(listing);
+    return found.empty() ? "" : folder + found;
 }

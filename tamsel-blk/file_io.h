@@ -52,6 +52,13 @@ bool write_output(const std::string& name, const std::vector<uint8_t>& bytes, st
 // returns false.
 bool write_standard_output(const std::string& text);
 
+// The board beside a block file: NAME.BRD for NAME.BLK (NAME.blk, or NAME
+// without .BLK) in the same folder, found as the editor finds a typed name:
+// the name itself where it exists, else the first name in that folder (in
+// byte order) that equals it ignoring the case of ASCII letters. Empty when
+// there is none.
+std::string board_file_beside(const std::string& block_file);
+
 // The last part of a path: the name without its folders (on Windows also
 // after a `\` or a drive's `:`).
 std::string base_name(const std::string& path);

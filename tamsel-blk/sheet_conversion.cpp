@@ -17,6 +17,50 @@ bool encode_sheet_png(const BlockBank& bank, const Palette& colours, const Sheet
     return write_indexed_png(pixels.data(), width, height, entries, PaletteEntries, 6, png, error);
 }
 
+int draw_board_picture(const BlockBank& bank, const Board& layout, int scale, std::vector<uint8_t>& pixels) {
+    size_t width = size_t(BoardPictureSide) * size_t(scale);
+    pixels.assign(width * width, uint8_t(0));
+    int out_of_range = 0;
+    for (int i = 0; i < BoardSide; ++i)
+        for (int j = 0; j < BoardSide; ++j) {
+            int b = block_at_place(layout, i, j);
+            if (b < 0) continue;
+            const Block& block = bank.blocks[b];
+            for (int r = 0; r < BlockSide; ++r) {
+                uint8_t* line = pixels.data() + (size_t(BlockSide * j + r) * scale) * width +
+                                size_t(BlockSide * i) * scale;
+                for (int c = 0; c < BlockSide; ++c) {
+                    int16_t value = block.cells[BlockSide * c + r];
+                    if (value < 0 || value >= PaletteEntries) {
+                        value = PaletteEntries - 1;
+                        ++out_of_range;
+                    }
+                    // A call of fill a cell took most of the time at scale 1.
+                    if (scale == 1)
+                        line[c] = uint8_t(value);
+                    else
+                        std::fill(line + c * scale, line + (c + 1) * scale, uint8_t(value));
+                }
+                for (int copy = 1; copy < scale; ++copy)
+                    std::copy(line, line + BlockSide * scale, line + size_t(copy) * width);
+            }
+        }
+    return out_of_range;
+}
+
+bool encode_board_png(const BlockBank& bank, const Palette& colours, const Board& layout, int scale,
+                      std::vector<uint8_t>& png, int& cells_out_of_range, std::string& error) {
+    std::vector<uint8_t> pixels;
+    cells_out_of_range = draw_board_picture(bank, layout, scale, pixels);
+    PngColour entries[PaletteEntries];
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = colours.entries[i];
+        entries[i] = {eight_bit_value(e.red), eight_bit_value(e.green), eight_bit_value(e.blue)};
+    }
+    uint32_t side = uint32_t(BoardPictureSide * scale);
+    return write_indexed_png(pixels.data(), side, side, entries, PaletteEntries, 6, png, error);
+}
+
 namespace {
 
 // The levels a picture's colour stands for: each 8-bit value rounded to 6 bits.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "pictures/block_png.h"
 #include "pictures/block_sheet.h"
@@ -14,6 +15,18 @@
 // sBIT chunk of 6 bits. `cells_out_of_range` says how many cells were drawn
 // as colour 15 because they were outside 0..15.
 bool encode_sheet_png(const BlockBank& bank, const Palette& colours, const SheetShape& shape, int first_block,
+                      std::vector<uint8_t>& png, int& cells_out_of_range, std::string& error);
+
+// The board as a picture, `scale` pixels a cell side: place (i, j) is its
+// block at (30i, 30j) * scale, an empty place colour 0, a cell outside 0..15
+// colour 15 as the editor shows it. `pixels` gets palette indices, row by row,
+// (300 * scale)^2 of them; returns how many cells were drawn as 15.
+constexpr int BoardPictureSide = BoardSide * BlockSide; // pixels at scale 1
+constexpr int MaxBoardScale = 16;
+int draw_board_picture(const BlockBank& bank, const Board& layout, int scale, std::vector<uint8_t>& pixels);
+
+// The PNG of a board, as encode_sheet_png makes a sheet's.
+bool encode_board_png(const BlockBank& bank, const Palette& colours, const Board& layout, int scale,
                       std::vector<uint8_t>& png, int& cells_out_of_range, std::string& error);
 
 enum class PaletteSource {

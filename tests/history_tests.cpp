@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/board.h"
 #include "blocks/edits.h"
 #include "blocks/history.h"
 #include "blocks/reset.h"
@@ -27,6 +28,7 @@ struct Snapshot {
     Palette colours;
     char name_entry[sizeof EditorState::name_entry];
     char file_name[sizeof EditorState::file_name];
+    Board layout;
 };
 
 Snapshot snapshot() {
@@ -35,6 +37,7 @@ Snapshot snapshot() {
     s.colours = palette;
     std::memcpy(s.name_entry, editor.name_entry, sizeof s.name_entry);
     std::memcpy(s.file_name, editor.file_name, sizeof s.file_name);
+    s.layout = board;
     return s;
 }
 
@@ -49,6 +52,10 @@ std::string store_difference(const Snapshot& expected) {
     if (std::memcmp(&palette, &expected.colours, sizeof palette) != 0) return "the palette";
     if (std::strcmp(editor.name_entry, expected.name_entry) != 0) return "name_entry " + std::string(editor.name_entry);
     if (std::strcmp(editor.file_name, expected.file_name) != 0) return "file_name " + std::string(editor.file_name);
+    for (int k = 0; k < PlacesOnBoard; ++k)
+        if (board.places[k] != expected.layout.places[k])
+            return "board place (" + std::to_string(k / BoardSide) + ", " + std::to_string(k % BoardSide) +
+                   "): " + std::to_string(board.places[k]) + " instead of " + std::to_string(expected.layout.places[k]);
     return "";
 }
 
@@ -70,6 +77,7 @@ struct StepCase {
     int shown_block;              // what undo and redo must show
     uint8_t changed_blocks;
     bool palette_changed, name_changed;
+    bool board_changed = false;
 };
 
 // A store with something in every block, a palette of its own and a name.
@@ -79,6 +87,8 @@ void varied_store() {
         for (int i = 0; i < CellsPerBlock; ++i) block_bank.blocks[b].cells[i] = int16_t((i * (b + 3) / 7) % 16);
     palette.entries[5] = {11, 22, 33};
     set_name("FIRST");
+    board_place(0, 0) = 1;
+    board_place(9, 9) = 8;
 }
 
 // The file OTHER.BLK: block 3 all colour 9, palette entry 2 changed.
@@ -131,6 +141,25 @@ const std::vector<StepCase>& step_cases() {
         {"a shift", StepKind::Edit, [] { shift_block(block_bank.blocks[1], ShiftDirection::Up); }, 1, 1, 1 << 1, false,
          false},
         {"a clear", StepKind::Edit, [] { clear_block(block_bank.blocks[2]); }, 2, 2, 1 << 2, false, false},
+        {"blocks put on the board and a place emptied", StepKind::Stroke,
+         [] {
+             board_place(3, 4) = 2;
+             board_place(4, 4) = 2;
+             board_place(9, 9) = EmptyPlace;
+         },
+         0, -1, 0, false, false, true},
+        {"painting and a placement in one stroke", StepKind::Stroke,
+         [] {
+             paint(6, 1, 3, 2);
+             board_place(5, 5) = 7;
+         },
+         6, 6, 1 << 6, false, false, true},
+        {"NEW FILE with a board", StepKind::NewFile,
+         [] {
+             clear_bank();
+             clear_board();
+         },
+         0, 0, 0xff, false, false, true},
     };
     return cases;
 }
@@ -142,6 +171,7 @@ void expect_change(const HistoryChange& change, const StepCase& c, const char* w
     EXPECT_EQ(change.changed_blocks, c.changed_blocks) << c.name << ", " << what;
     EXPECT_EQ(change.palette_changed, c.palette_changed) << c.name << ", " << what;
     EXPECT_EQ(change.name_changed, c.name_changed) << c.name << ", " << what;
+    EXPECT_EQ(change.board_changed, c.board_changed) << c.name << ", " << what;
 }
 
 class History : public ::testing::Test {
@@ -290,10 +320,11 @@ TEST_F(History, TheUnsavedMarkFollowsThePosition) {
 
 namespace {
 
-// The largest step there is: every cell of every block, the palette and the
-// name, each step telling its number.
+// The largest step there is: every cell of every block, the palette, the
+// name and the board, each step telling its number.
 void whole_store_step(int n) {
     begin_step();
+    for (uint8_t& place : board.places) place = uint8_t(n % (BlocksInBank + 1));
     for (int b = 0; b < BlocksInBank; ++b)
         for (int16_t& value : block_bank.blocks[b].cells) value = int16_t(n);
     palette.entries[n % PaletteEntries].red = int16_t(n % 64);

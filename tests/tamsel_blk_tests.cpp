@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "devices/colour_levels.h"
 #include "files/block_image.h"
@@ -411,7 +412,7 @@ TEST_F(TamselBlk, ExportWarnsOfCellsOutsideTheColours) {
 }
 
 TEST_F(TamselBlk, EveryCommandHasHelp) {
-    for (const char* command : {"info", "export", "import", "palette", "show"}) {
+    for (const char* command : {"info", "export", "import", "palette", "show", "board"}) {
         Finished run = blk({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_NE(run.out.find(std::string("Usage: tamsel-blk ") + command), std::string::npos) << run.out;
@@ -954,6 +955,64 @@ std::string files_that_differ(const std::map<std::string, std::vector<uint8_t>>&
     return names;
 }
 
+// The board beside the sample: rows of different blocks, a row with every
+// block and empty places, so that each place's block and position show.
+const char* const SampleBoard =
+    "12345678..\n"
+    "..........\n"
+    "8.7.6.5.4.\n"
+    "1111111111\n"
+    ".2.3.4.5.6\n"
+    "..........\n"
+    "3........3\n"
+    "..........\n"
+    "87654321..\n"
+    ".........8\n";
+
+// The picture's pixel at (x, y) at scale 1, composed here from the board's
+// text and the blocks' cells.
+int composed_pixel(const BlockFileImage& f, const std::string& text, int x, int y) {
+    char place = text[size_t(y / BlockSide) * (BoardSide + 1) + size_t(x / BlockSide)];
+    if (place == '.') return 0;
+    return f.bank.blocks[place - '1'].cells[BlockSide * (x % BlockSide) + y % BlockSide];
+}
+
+::testing::AssertionResult picture_shows_board(const std::string& png_name, const BlockFileImage& f,
+                                               const std::string& text, int scale) {
+    FILE* png = std::fopen(png_name.c_str(), "rb");
+    if (!png) return ::testing::AssertionFailure() << png_name << " was not written";
+    PngPicture picture;
+    std::string error;
+    bool read = read_png(png, DefaultPngLimits, picture, error);
+    std::fclose(png);
+    if (!read) return ::testing::AssertionFailure() << error;
+    uint32_t side = uint32_t(BoardSide * BlockSide * scale);
+    if (picture.width != side || picture.height != side || !picture.indexed)
+        return ::testing::AssertionFailure()
+               << picture.width << " x " << picture.height << ", indexed " << picture.indexed;
+    for (int i = 0; i < PaletteEntries; ++i) {
+        const PaletteEntry& e = f.colours.entries[i];
+        const PngColour& c = picture.palette[size_t(i)];
+        if (c.red != eight_bit_value(e.red) || c.green != eight_bit_value(e.green) || c.blue != eight_bit_value(e.blue))
+            return ::testing::AssertionFailure() << "palette entry " << i;
+    }
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            int expected = composed_pixel(f, text, int(x) / scale, int(y) / scale);
+            int got = picture.indices[size_t(y) * side + x];
+            if (got != expected)
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << got << ", composed " << expected;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+std::string crlf_without_last_end(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out.substr(0, out.size() - 2);
+}
+
 } // namespace
 
 // Memory that runs out at any allocation of a command, once or from then on:
@@ -1014,4 +1073,92 @@ TEST_F(TamselBlk, MemoryRunningOutAtAnyAllocationIsSaidAndTouchesNoFile) {
         "%ld runs in %lld ms\n", runs,
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count());
+}
+
+TEST_F(TamselBlk, BoardDrawsTheBoardBesideTheFileInItsPalette) {
+    BlockFileImage f = sample_file();
+    mkdir("maps", 0755);
+    f.save("maps/TILES.BLK");
+    // Found whatever the case of its letters, as the editor finds a name.
+    write_bytes("maps/tiles.Brd", std::vector<uint8_t>(SampleBoard, SampleBoard + std::strlen(SampleBoard)));
+    std::string other = "........8.\n" + std::string(SampleBoard).substr(BoardSide + 1);
+    std::string other_file = crlf_without_last_end(other);
+    write_bytes("other.txt", std::vector<uint8_t>(other_file.begin(), other_file.end()));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string board;
+        int scale;
+    } cases[] = {
+        {"beside the file", {"board", "maps/TILES.BLK", "-o", "out.png"}, "", SampleBoard, 1},
+        {"scale 3", {"board", "maps/TILES.BLK", "-o", "out.png", "--scale", "3"}, "", SampleBoard, 3},
+        {"--board in CR LF without its last line end",
+         {"board", "maps/TILES.BLK", "--board", "other.txt", "-o", "out.png"},
+         "",
+         other,
+         1},
+        {"the block file from standard input, the board named",
+         {"board", "-", "--board", "maps/tiles.Brd", "-o", "out.png"},
+         "maps/TILES.BLK",
+         SampleBoard,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("out.png");
+        Finished run = blk(c.args, c.input);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(picture_shows_board("out.png", f, c.board, c.scale));
+    }
+}
+
+TEST_F(TamselBlk, BoardWithoutABoardOrWithABadOneWritesNothing) {
+    BlockFileImage f = sample_file();
+    f.save("TILES.BLK");
+    f.save("LONE.BLK");
+    std::string bad = SampleBoard;
+    bad[3 * (BoardSide + 1) + 4] = '9';
+    write_bytes("TILES.BRD", std::vector<uint8_t>(bad.begin(), bad.end()));
+    std::string short_board = std::string(SampleBoard).substr(BoardSide + 1);
+    write_bytes("short.brd", std::vector<uint8_t>(short_board.begin(), short_board.end()));
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"board", "LONE.BLK", "-o", "out.png"},
+         "",
+         2,
+         "tamsel-blk: LONE.BLK: no board file beside it (LONE.BRD); name one with --board FILE\n"},
+        {{"board", "-", "-o", "out.png"},
+         "LONE.BLK",
+         2,
+         "tamsel-blk: standard input: has no board beside it; name one with --board FILE\n"},
+        {{"board", "TILES.BLK", "-o", "out.png"},
+         "",
+         1,
+         "tamsel-blk: TILES.BRD: not a board: line 4, column 5: '9' is not 1-8 or .\n"},
+        {{"board", "LONE.BLK", "--board", "short.brd", "-o", "out.png"},
+         "",
+         1,
+         "tamsel-blk: short.brd: not a board: 9 lines, not 10\n"},
+        {{"board", "LONE.BLK", "--board", "missing.brd", "-o", "out.png"}, "", 2, "tamsel-blk: missing.brd: "},
+        {{"board", "LONE.BLK", "--board", "short.brd", "-o", "out.png", "--scale", "17"},
+         "",
+         2,
+         "17 is not a number from 1 to 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        Finished run = blk(c.args, c.input);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        struct stat info;
+        EXPECT_NE(stat("out.png", &info), 0) << "a picture was written";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "devices/input.h"
 #include "devices/key_codes.h"
+#include "ui/board_commands.h"
 #include "ui/edit_commands.h"
 #include "ui/help_screen.h"
 #include "ui/tiled_preview.h"
@@ -41,6 +42,7 @@ constexpr CommandKeyRow command_key_rows[] = {
     {extended(ScanDelete), 0, clear_shown_block},
     {'t', 0, show_tiled_preview},
     {'t', 0, end_tiled_preview, true},
+    {'b', 0, toggle_board},
     {extended(ScanF1), 0, show_help_screen},
     {0, 0, nullptr}, // end of the table
 };

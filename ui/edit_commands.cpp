@@ -5,6 +5,7 @@
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/input.h"
+#include "screen/board_view.h"
 #include "screen/layout.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
@@ -22,11 +23,16 @@ char clipboard_text[ClipboardRoom];
 Block& shown_block() { return block_bank.blocks[editor.current_block]; }
 
 // The cells of the shown block that differ from `before`, drawn in the grid
-// (or the whole preview while it stands) and in the thumbnail.
+// (or the whole preview while it stands, or every place of the board that
+// holds the block) and in the thumbnail.
 void show_edited_cells(const Block& before) {
     PointerHidden hidden;
-    show_changed_cells(editor.current_block, before, !edit_tools.preview_shown);
-    if (edit_tools.preview_shown) draw_tiled_preview();
+    bool in_grid = !edit_tools.preview_shown && !board_tools.shown;
+    show_changed_cells(editor.current_block, before, in_grid);
+    if (edit_tools.preview_shown)
+        draw_tiled_preview();
+    else if (board_tools.shown)
+        show_board_changed_cells(editor.current_block, before);
 }
 
 // One edit of the shown block as one undo step. A stroke still being painted

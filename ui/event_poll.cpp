@@ -11,6 +11,7 @@
 #include "ui/picks.h"
 #include "ui/pointer_tools.h"
 #include "ui/recovery_keeper.h"
+#include "ui/tool_state.h"
 #include "ui/undo_commands.h"
 
 namespace {
@@ -47,8 +48,10 @@ constexpr MenuBand menu_bands[] = {
 
 void show_readout(int16_t x, int16_t y) {
     set_text_position(ReadoutAt.row, ReadoutAt.column);
+    // Over the board: the place under the pointer, 1-10.
+    int pitch = board_tools.shown ? BoardPlaceSize : GridPitch;
     if (x < GridExtent && y < GridExtent)
-        print_text(ReadoutFormat, y / GridPitch + 1, x / GridPitch + 1);
+        print_text(ReadoutFormat, y / pitch + 1, x / pitch + 1);
     else
         out_text(ReadoutBlank);
 }

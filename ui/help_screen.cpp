@@ -12,12 +12,16 @@
 
 namespace {
 
+// Which of the EditGrid's two views a line of the help is for.
+enum class HelpView : uint8_t { Both, Grid, Board };
+
 // One line of the help: an input and what it does; a line without a
-// description is a heading.
+// description is a heading. The lines of the view that stands are shown.
 struct HelpLine {
     int16_t row;
     const char* input;
     const char* description;
+    HelpView view = HelpView::Both;
 };
 
 constexpr TextPosition HelpTitleAt = {2, 3};
@@ -36,24 +40,29 @@ constexpr int16_t HelpFooterColour = BrightRed;
 
 constexpr HelpLine help_lines[] = {
     {4, "Mouse", nullptr},
-    {5, "Left on a grid cell", "paints it in the current colour; drag to draw"},
+    {5, "Left on a grid cell", "paints it in the current colour; drag to draw", HelpView::Grid},
+    {5, "Left on the board", "puts the block on a place; drag for more", HelpView::Board},
     {6, "Left on a colour swatch", "makes that colour the current one"},
     {7, "Left on a block", "shows that block for editing"},
     {8, "Left on RED, GREEN, BLUE", "asks for that level of the current colour"},
     {9, "Left on a menu item", "NEW FILE, SAVE FILE, LOAD FILE, QUIT"},
-    {10, "Right on a grid cell", "picks the colour of that cell"},
-    {11, "Shift + left on a cell", "fills its area of one colour, through sides"},
-    {12, "Ctrl + left on a cell", "every cell of its colour takes the current one"},
-    {14, "Keys", nullptr},
-    {15, "H", "flips the block left to right"},
-    {16, "V", "flips the block top to bottom"},
-    {17, "R", "turns it a quarter turn clockwise"},
-    {18, "Shift+R", "turns it a quarter turn anticlockwise"},
-    {19, "Arrow keys", "shift it a cell; what leaves comes in opposite"},
-    {20, "Ctrl+C", "copies the block, also as text for the desktop"},
-    {21, "Ctrl+X", "copies the block, then clears it"},
-    {22, "Ctrl+V", "pastes a copied block into the shown one"},
-    {23, "Delete", "clears the block to colour 0"},
+    {10, "Right on a grid cell", "picks the colour of that cell", HelpView::Grid},
+    {10, "Right on a place", "picks the block there", HelpView::Board},
+    {11, "Shift + left on a cell", "fills its area of one colour, through sides", HelpView::Grid},
+    {11, "Shift + left on the board", "empties a place; drag for more", HelpView::Board},
+    {12, "Ctrl + left on a cell", "every cell of its colour takes the current one", HelpView::Grid},
+    {13, "Keys", nullptr},
+    {14, "H", "flips the block left to right"},
+    {15, "V", "flips the block top to bottom"},
+    {16, "R", "turns it a quarter turn clockwise"},
+    {17, "Shift+R", "turns it a quarter turn anticlockwise"},
+    {18, "Arrow keys", "shift it a cell; what leaves comes in opposite"},
+    {19, "Ctrl+C", "copies the block, also as text for the desktop"},
+    {20, "Ctrl+X", "copies the block, then clears it"},
+    {21, "Ctrl+V", "pastes a copied block into the shown one"},
+    {22, "Delete", "clears the block to colour 0"},
+    {23, "B", "the board of the blocks side by side, or the grid", HelpView::Grid},
+    {23, "B", "the grid of the block again", HelpView::Board},
     {24, "T, held", "shows the block tiled 3 x 3, to see the seams"},
     {25, "Ctrl+Z", "takes back the last change"},
     {26, "Ctrl+Y, Ctrl+Shift+Z", "makes it again"},
@@ -75,7 +84,9 @@ void draw_help() {
     set_colour(Black);
     fill_rect({0, 0, ScreenWidth - 1, ScreenHeight - 1});
     text_at(HelpTitleAt.row, HelpTitleAt.column, TitleColour, HelpTitle);
+    HelpView shown = board_tools.shown ? HelpView::Board : HelpView::Grid;
     for (const HelpLine& line : help_lines) {
+        if (line.view != HelpView::Both && line.view != shown) continue;
         if (line.description == nullptr) {
             text_at(line.row, HeadingColumn, HeadingColour, line.input);
             continue;

@@ -6,6 +6,7 @@
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
+#include "ui/tool_state.h"
 
 void paint_cell(int16_t c, int16_t r) {
     hide_pointer();
@@ -34,6 +35,12 @@ void pick_block(int16_t y) {
     hide_pointer();
     int16_t old_block = editor.current_block;
     editor.current_block = int16_t((y - ThumbnailTop) / BlockFramePitch);
-    if (editor.current_block != old_block) show_block(editor.current_block);
+    // Over the board the grid is not there to show the block in.
+    if (editor.current_block != old_block) {
+        if (board_tools.shown)
+            show_block_choice(editor.current_block);
+        else
+            show_block(editor.current_block);
+    }
     show_pointer();
 }

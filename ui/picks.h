@@ -11,5 +11,6 @@ void paint_cell(int16_t c, int16_t r);
 // Colour k becomes current_colour: the ColourMarker moves under its swatch
 // and the levels show its entry. Nothing when it already is.
 void pick_colour(int16_t k);
-// The block whose thumbnail frame holds y becomes current_block and is shown.
+// The block whose thumbnail frame holds y becomes current_block and is shown
+// (while the board stands: its marker and number only).
 void pick_block(int16_t y);

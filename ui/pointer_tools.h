@@ -1,7 +1,9 @@
 // The buttons before the left button's regions: the right button on a cell
 // picks its colour, a left press with a modifier on a cell runs the tool of
 // that modifier once per press; while the tiled preview stands, no press
-// reaches the grid.
+// reaches the grid. While the board stands, a left press on it puts the
+// current block on each place its drag crosses (with Shift: empties them),
+// and the right button picks the block of a place.
 #pragma once
 
 #include <cstdint>

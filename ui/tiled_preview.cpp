@@ -5,6 +5,7 @@
 #include "screen/layout.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
+#include "ui/board_commands.h"
 #include "ui/tool_state.h"
 
 void draw_tiled_preview() {
@@ -37,8 +38,8 @@ void end_tiled_preview() {
     if (!edit_tools.preview_shown) return;
     edit_tools.preview_shown = false;
     hide_pointer();
-    // The lines and the cells cover the whole EditGrid again.
+    // The lines and the cells (or the board) cover the whole EditGrid again.
     draw_grid_lines();
-    show_block(editor.current_block);
+    show_edit_area();
     show_pointer();
 }

@@ -4,7 +4,7 @@
 
 // T pressed: the preview replaces the grid (a key repeat changes nothing).
 void show_tiled_preview();
-// T released: the grid is drawn again as it was.
+// T released: the grid (or the board) is drawn again as it was.
 void end_tiled_preview();
 // The preview drawn again from the shown block (after an edit meanwhile).
 void draw_tiled_preview();

@@ -2,6 +2,8 @@
 // the editing tools' own clipboard and the views they put up.
 #pragma once
 
+#include <cstdint>
+
 #include "blocks/store.h"
 
 // What the editing tools keep from one poll to the next.
@@ -14,6 +16,18 @@ struct EditTools {
 };
 
 extern EditTools edit_tools; // the editing tools' clipboard and views
+
+// A tool of the board's presses, run on each place a drag crosses.
+using PlaceTool = void (*)(int16_t i, int16_t j);
+
+// What the board keeps from one poll to the next.
+struct BoardTools {
+    bool shown;             // the board stands in the EditGrid's area instead of the grid (B)
+    PlaceTool drag_tool;    // the tool of the left press now held on the board; null when none
+    int16_t last_i, last_j; // the place that press was over at the poll before; -1 when off the board
+};
+
+extern BoardTools board_tools; // the board's view and its drag
 
 // Back to the start (for the programs that run the editor many times).
 void reset_tool_state();

@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "devices/display.h"
 #include "devices/input.h"
+#include "screen/board_view.h"
 #include "screen/file_field.h"
 #include "screen/layout.h"
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
+#include "ui/board_commands.h"
 #include "ui/tiled_preview.h"
 #include "ui/tool_state.h"
 
@@ -20,13 +23,14 @@ struct StrokeState {
     bool open = false;    // the left button went down and has not come up
     BlockBank start_bank; // the store when it went down, to tell whether the stroke changed it
     Palette start_palette;
+    Board start_board;
 };
 
 StrokeState state;
 
 } // namespace
 
-void show_history_change(const HistoryChange& change, bool redone, const BlockBank* before) {
+void show_history_change(const HistoryChange& change, bool redone, const BlockBank* before, const Board* board_before) {
     if (!change.done) return;
     hide_pointer();
     if (change.palette_changed) {
@@ -36,22 +40,46 @@ void show_history_change(const HistoryChange& change, bool redone, const BlockBa
     int16_t shown = change.shown_block >= 0 ? int16_t(change.shown_block) : editor.current_block;
     bool same_block = shown == editor.current_block;
     editor.current_block = shown;
+    // A step that changed the board shows the board; the board shown stays
+    // for the others, its places following their blocks.
+    bool board_was_shown = board_tools.shown;
+    if (change.board_changed) show_board_view();
+    bool on_board = board_tools.shown;
     for (int16_t b = 0; b < BlocksInBank; ++b) {
         if (!(change.changed_blocks & (1 << b))) continue;
         if (before)
-            show_changed_cells(b, before->blocks[b], same_block && b == shown);
+            show_changed_cells(b, before->blocks[b], !on_board && same_block && b == shown);
         else
             draw_thumbnail(ThumbnailLeft, int16_t(ThumbnailTop + BlockFramePitch * b), b);
+        // A board just put up is drawn from the store already.
+        if (!board_was_shown) continue;
+        if (before)
+            show_board_changed_cells(b, before->blocks[b]);
+        else
+            draw_board_places_of(b);
+    }
+    if (change.board_changed && board_was_shown) {
+        if (board_before)
+            show_changed_places(*board_before);
+        else
+            show_board();
     }
     // Another block to show, or no earlier cells to compare with: the whole
-    // block, its marker and its number.
-    if (!same_block || (!before && change.shown_block >= 0)) show_block(shown);
+    // block (or, over the board, its marker and number).
+    if (!same_block || (!before && change.shown_block >= 0)) {
+        if (on_board)
+            show_block_choice(shown);
+        else
+            show_block(shown);
+    }
     if (change.name_changed) show_restored_file_name(redone);
     show_pointer();
 }
 
-// The bank before the step is swapped back, to redraw only what it changes.
+// The bank and the board before the step is swapped back, to redraw only
+// what it changes.
 static BlockBank bank_before;
+static Board board_before;
 
 // A step taken back or made again while the tiled preview stands: the grid
 // comes back first, so that the step's redraw lands on the grid and not on
@@ -60,7 +88,8 @@ static void take_step(HistoryChange (*step)(), bool redone) {
     bool preview = edit_tools.preview_shown;
     if (preview) end_tiled_preview();
     bank_before = block_bank;
-    show_history_change(step(), redone, &bank_before);
+    board_before = board;
+    show_history_change(step(), redone, &bank_before, &board_before);
     if (preview) show_tiled_preview();
 }
 
@@ -80,6 +109,7 @@ void track_stroke(bool left_held) {
         state.open = true;
         state.start_bank = block_bank;
         state.start_palette = palette;
+        state.start_board = board;
         begin_step();
     } else if (!left_held && state.open) {
         state.open = false;
@@ -96,7 +126,8 @@ bool work_unsaved() {
     // A stroke under way is not yet a step: it counts once it changed a cell.
     return state.open && step_open() &&
            (std::memcmp(&block_bank, &state.start_bank, sizeof block_bank) != 0 ||
-            std::memcmp(&palette, &state.start_palette, sizeof palette) != 0);
+            std::memcmp(&palette, &state.start_palette, sizeof palette) != 0 ||
+            std::memcmp(&board, &state.start_board, sizeof board) != 0);
 }
 
 void start_undo_tracking() { state.open = false; }

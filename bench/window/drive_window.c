@@ -389,6 +389,52 @@ static void edit_block(int count, double gap_ms) {
     sleep_ms(200);
 }
 
+/* A key pressed, noted as event kind `kind` (with `x` telling which) at the
+ * moment it goes down, and released `gap_ms` later. */
+static void noted_key(KeySym symbol, char kind, int x, double gap_ms) {
+    KeyCode code = XKeysymToKeycode(dpy, symbol);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XFlush(dpy);
+    note(kind, x, 0, now_ns());
+    sleep_ms(gap_ms);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XFlush(dpy);
+    sleep_ms(gap_ms);
+}
+
+/* The board: B and B again `count` times (each redraws the grid's whole
+ * area), then with the board shown a click on each of its 100 places, twice
+ * (with EditBlock, then the block after it: every click changes its place),
+ * then `count` editing keys (Left and Down in turn) on the block that now
+ * stands on every place, and B back to the grid. Every B is noted as kind
+ * 'b', x 1 when it shows the board. */
+enum { BoardSide = 10, PlaceSize = 30 };
+
+static void board_runs(int count, double gap_ms) {
+    phase = "setup";
+    move_to(ScreenWidth - 20, ScreenHeight - 20);
+    sleep_ms(50);
+    phase = "board";
+    for (int i = 0; i < 2 * count; ++i) noted_key(XK_b, 'b', i % 2 == 0, gap_ms);
+    phase = "setup";
+    noted_key(XK_b, 'b', 1, gap_ms);
+    for (int pass = 0; pass < 2; ++pass) {
+        phase = "setup";
+        click(ThumbnailX, ThumbnailTop + BlockPitch * (EditBlock + pass) + 15, gap_ms);
+        phase = "place";
+        for (int k = 0; k < BoardSide * BoardSide; ++k)
+            click(PlaceSize * (k % BoardSide) + PlaceSize / 2, PlaceSize * (k / BoardSide) + PlaceSize / 2, gap_ms);
+    }
+    phase = "setup";
+    move_to(ScreenWidth - 20, ScreenHeight - 20);
+    sleep_ms(50);
+    phase = "boardedit";
+    for (int i = 0; i < count; ++i) noted_key(i % 2 ? XK_Down : XK_Left, 'e', i % 2, gap_ms);
+    sleep_ms(200);
+    phase = "setup";
+    noted_key(XK_b, 'b', 0, gap_ms);
+}
+
 /* The shown block's cells as the window shows them, one line each: the
  * colour at the middle of the cell. */
 static void log_edited_grid(void) {
@@ -454,7 +500,9 @@ static void open_display(void) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s wait|run|quit PID [LOG NAME PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS]\n",
+        fprintf(stderr,
+                "usage: %s wait|run|quit PID [LOG NAME PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS UNDOS"
+                " BOARDS]\n",
                 argv[0]);
         return 2;
     }
@@ -484,6 +532,7 @@ int main(int argc, char** argv) {
     double gap_ms = argc > 9 ? atof(argv[9]) : 5;
     int edits = argc > 10 ? atoi(argv[10]) : 0;
     int undos = argc > 11 ? atoi(argv[11]) : 0;
+    int boards = argc > 12 ? atoi(argv[12]) : 0;
     log_file = fopen(argv[3], "w");
     if (!log_file) die("cannot write %s", argv[3]);
     fprintf(log_file, "window %d %d scale %d offset %d %d at %d %d\n", win_w, win_h, scale, off_x, off_y, root_x,
@@ -508,6 +557,7 @@ int main(int argc, char** argv) {
         edit_block(edits, gap_ms > 5 ? gap_ms : 5);
         log_edited_grid();
     }
+    if (boards > 0) board_runs(boards, gap_ms > 5 ? gap_ms : 5);
     phase = "setup";
     click(SwatchWidth * PaintColour + SwatchWidth / 2, SwatchY, gap_ms);
     undo_cells(undos, gap_ms);

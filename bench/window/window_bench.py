@@ -44,6 +44,8 @@ IDLE_AIM_PERCENT = 1.0
 STARTUP_AIM_RATIO = 1.5
 
 PAINTS, PICKS, EDITS = 300, 300, 300
+BOARDS = 100  # B and back, and editing keys on a full board, each this many times
+BOARD_AIM_RATIO = 1.2  # the board's p99 against the yardstick of the same area
 DRAG_SECONDS, DRAG_RATE = 3.0, 1000.0
 GAP_MS = 5.0
 UNDOS = 200
@@ -181,7 +183,7 @@ def match_samples(events, samples):
         for skipped in events[i:j]:
             skipped["merged"] = True
             # A prompt takes the release of the click that opened it.
-            if skipped["kind"] != "m" and skipped["phase"] in ("paint", "pick", "drag"):
+            if skipped["kind"] != "m" and skipped["phase"] in ("paint", "pick", "drag", "place"):
                 fail(f"{skipped['phase']}: a {skipped['kind']} at ({skipped['x']},{skipped['y']}) made no sample")
         events[j]["sample"] = s
         s["event"] = events[j]
@@ -370,17 +372,18 @@ def edit_figures(events, keys, presents, edited):
     return p99
 
 
-def edit_yardstick(build, folder, window, edit_p99):
+def edit_yardstick(build, folder, window, edit_p99, extent=GRID_EXTENT, name="edit"):
     """The least any program does for the pixels of an edit: bare_window fills
-    the grid's window pixels with a new colour and presents that rectangle
-    alone, as many times and as far apart as the edits. What the window
-    system takes for the same pixels, whoever draws them."""
+    the grid's window pixels (or the top left `extent` screen pixels square)
+    with a new colour and presents that rectangle alone, as many times and as
+    far apart as the edits. What the window system takes for the same pixels,
+    whoever draws them. Returns its p99 (ms)."""
     width, height = window
     scale = max(1, min(width // 640, height // 480))
     x, y = (width - 640 * scale) // 2, (height - 480 * scale) // 2
-    side = GRID_EXTENT * scale
-    log = os.path.join(folder, "yardstick.log")
-    print(f"edit yardstick: bare_window fills and presents the grid's {side} x {side} window pixels {EDITS} times,"
+    side = extent * scale
+    log = os.path.join(folder, name + "-yardstick.log")
+    print(f"{name} yardstick: bare_window fills and presents {side} x {side} window pixels {EDITS} times,"
           f" {2 * GAP_MS:g} ms apart")
     run = subprocess.run([os.path.join(build, "bare_window"), str(width), str(height), log, str(EDITS),
                           str(2 * GAP_MS), str(x), str(y), str(side), str(side)], env=program_env(),
@@ -390,12 +393,86 @@ def edit_yardstick(build, folder, window, edit_p99):
         changes = [list(map(int, line.split()[1:])) for line in open(log) if line.startswith("change ")]
     if run.returncode != 0 or len(changes) != EDITS:
         fail(f"bare_window: status {run.returncode}, {len(changes)} changes logged: {run.stderr.strip()}")
-        return
+        return None
     p99 = spread("filled -> present ended", [end - start for start, _, end in changes])
     spread("  of which filling", [filled - start for start, filled, _ in changes])
     spread("  of which the present", [end - filled for _, filled, end in changes])
     if edit_p99 is not None and p99:
         print(f"  the editor's edit p99 {edit_p99:.3f} ms against the yardstick's {p99:.3f} ms")
+    return p99
+
+
+# The editing keys pressed on the board, as command key codes: Left, Down.
+BOARD_EDIT_CODES = [256 + 75, 256 + 80]
+PLACE = 30  # a place of the board: one block at 1 pixel a cell
+
+
+def place_rect(s):
+    i, j = s["x"] // PLACE, s["y"] // PLACE
+    return (PLACE * i, PLACE * j, PLACE * i + PLACE - 1, PLACE * j + PLACE - 1)
+
+
+def board_area(_):
+    """The board's places; the grid's last lines stay."""
+    return (0, 0, GRID_EXTENT - 1, GRID_EXTENT - 1)
+
+
+def key_figures(name, sent, got, presents, area):
+    """Keys sent (events) and taken (timing log), paired in order: from
+    leaving SDL's queue to the end of the present after the poll that took
+    each, which must cover `area`."""
+    print(f"{name}: {len(sent)} sent, {len(got)} taken by the editor")
+    if len(got) != len(sent):
+        fail(f"{name}: {len(sent)} sent but {len(got)} reached the editor")
+        return None
+    shown = [(e, k) for e, k in zip(sent, got) if k["shown"]]
+    if len(shown) < len(sent):
+        fail(f"{name}: {len(sent) - len(shown)} keys never reached a present")
+    wrong = [e for e, k in shown if not covers(presents[k["present"]]["area"], *area)]
+    if wrong:
+        fail(f"{name}: {len(wrong)} keys were followed by a present that did not draw {area}")
+    p99 = spread("taken from SDL's queue -> present ended", [k["shown"] - k["taken"] for _, k in shown])
+    spread("  of which the poll's drawing", [presents[k["present"]]["start"] - k["given"] for _, k in shown])
+    present_split(presents, [k["present"] for _, k in shown])
+    spread("XTEST key sent -> present ended", [k["shown"] - e["t"] for e, k in shown])
+    return p99
+
+
+def board_figures(events, samples, presents):
+    """B and back, a placement (a click on a place) and an editing key on a
+    board whose every place holds the edited block; their p99s (ms)."""
+    b_sent = [e for e in events if e["kind"] == "b"]
+    b_got = [k for k in keys if k["code"] == ord("b") and k["pressed"]]
+    if len(b_got) != len(b_sent):
+        fail(f"board: {len(b_sent)} B sent but {len(b_got)} reached the editor")
+        return {}
+    pairs = [(e, k) for e, k in zip(b_sent, b_got) if e["phase"] == "board"]
+    figures = {}
+    figures["B"] = key_figures("B (the board, and the grid again)", [e for e, _ in pairs], [k for _, k in pairs],
+                               presents, board_area(None))
+    figures["placement"] = click_figures("place", samples, presents, place_rect)
+    e_sent = [e for e in events if e["phase"] == "boardedit" and e["kind"] == "e"]
+    e_got = [k for k in keys if k["code"] in BOARD_EDIT_CODES and k["pressed"]]
+    figures["edit key"] = key_figures("editing keys on the board (Left, Down; the block on all 100 places)", e_sent,
+                                      e_got, presents, board_area(None))
+    return figures
+
+
+def board_against_yardstick(build, folder, window, figures):
+    """Each of the board's p99s against bare_window presenting the same area:
+    the whole board for B and an editing key, one place for a placement."""
+    if not figures:
+        return
+    grid = edit_yardstick(build, folder, window, None, GRID_EXTENT, "board")
+    place = edit_yardstick(build, folder, window, None, PLACE, "place")
+    for name, yardstick in (("B", grid), ("placement", place), ("edit key", grid)):
+        p99 = figures.get(name)
+        if p99 is None or not yardstick:
+            continue
+        ratio = p99 / yardstick
+        verdict = "met" if ratio <= BOARD_AIM_RATIO else "MISSED"
+        print(f"board: {name} p99 {p99:.3f} ms against the yardstick's {yardstick:.3f} ms: {ratio:.2f} x"
+              f" (aim: within {BOARD_AIM_RATIO:g} x: {verdict})")
 
 
 def undo_figures(events, presents):
@@ -446,7 +523,7 @@ def input_part(build, work, label="input", extra_env=None, undos=UNDOS):
                            {"TAMSEL_TIMING_LOG": timing_log, **(extra_env or {})})
     try:
         run = drive(build, "run", program.pid, driver_log, "bench", PAINTS, PICKS, DRAG_SECONDS, DRAG_RATE,
-                    GAP_MS, EDITS, undos)
+                    GAP_MS, EDITS, undos, BOARDS if label == "input" else 0)
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
@@ -474,6 +551,8 @@ def input_part(build, work, label="input", extra_env=None, undos=UNDOS):
         edit_p99 = edit_figures(events, keys, presents, edited)
         if label == "input":
             edit_yardstick(build, folder, window, edit_p99)
+    if label == "input":
+        board_against_yardstick(build, folder, window, board_figures(events, samples, presents))
     if undos:
         undo_figures(events, presents)
     return window, paint_p99

@@ -29,6 +29,10 @@ BLOCK_FILE_BYTES = 14496
 def cell(c, r):
     return 10 * c + 5, 10 * r + 5
 
+def place(i, j):
+    """The middle of place (i, j) of the board (B)."""
+    return 30 * i + 15, 30 * j + 15
+
 def swatch(i):
     return 40 * i + 20, 390
 
@@ -1013,6 +1017,30 @@ def test_editing_tools(run):
     editor.screen_is_expected("a key after the help screen: the editor as it was")
 
 
+def test_board(run):
+    page, editor = run.fresh({"FOREST.BLK": block_file()})
+    editor.file_command(LOAD_FILE, "forest")
+    editor.command("b")
+    editor.screen_is_expected("B: the board in the grid's place")
+    editor.move(place(1, 1))
+    editor.press(place(1, 1))
+    editor.move(place(4, 1), held=True)
+    editor.move(place(4, 3), held=True)
+    editor.release(place(4, 3))
+    editor.move(RESTING)
+    page.wait_idle()
+    editor.screen_is_expected("a drag puts the block on each place crossed")
+    editor.command("h")
+    editor.screen_is_expected("H: every place of the block flipped at once")
+    editor.button_click(place(2, 2), "left", SHIFT)
+    editor.button_click(place(4, 2), "left", SHIFT)
+    editor.screen_is_expected("Shift + left press empties a place")
+    editor.command("z", CTRL)
+    editor.screen_is_expected("Ctrl+Z: the place back")
+    editor.command("b")
+    editor.screen_is_expected("B again: the grid")
+
+
 # A block as clipboard text: 30 lines of 30 hex digits.
 def block_text(colour_of):
     return "".join("".join("%x" % colour_of(c, r) for c in range(30)) + "\n" for r in range(30))
@@ -1613,6 +1641,7 @@ TESTS = [
     ("recovery", test_recovery),
     ("recovery declined, quit", test_recovery_declined_and_quit),
     ("editing tools", test_editing_tools),
+    ("board", test_board),
     ("copy and paste", test_copy_and_paste),
     ("save, reload, load", test_save_reload_load),
     ("two tabs", test_two_tabs),

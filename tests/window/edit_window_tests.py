@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The editing tools in the real window: the right button, a Shift and a Ctrl
-press, H, T held and released, F1 and back, and Ctrl+C in one editor with
-Ctrl+V in a second one through the desktop's clipboard.
+press, H, T held and released, F1 and back, Ctrl+C in one editor with
+Ctrl+V in a second one through the desktop's clipboard, and the board: B and
+back, drags that put blocks on it and empty places, H on a placed block.
 
 usage: edit_window_tests.py PATH/TO/tamsel PATH/TO/expected_screen [TEST...]
 
@@ -27,6 +28,7 @@ from private_display import program_env, run_suite  # noqa: E402
 
 SCREEN_W, SCREEN_H = 640, 480
 PITCH = 10
+PLACE = 30  # a place of the board: one block at 1 pixel a cell
 FIXTURE_NAME = "FIXTURE.BLK"
 REST = (500, 460)  # a place on the screen where the pointer reaches nothing
 SHIFT, CTRL = 1, 2
@@ -56,6 +58,11 @@ def write_fixture(path, cells):
 
 def cell_centre(c, r):
     return PITCH * c + PITCH // 2, PITCH * r + PITCH // 2
+
+
+def place_centre(i, j):
+    """The middle of place (i, j) of the board."""
+    return PLACE * i + PLACE // 2, PLACE * j + PLACE // 2
 
 
 class Failure(Exception):
@@ -160,6 +167,30 @@ class Editor:
         left, right = (1, 0) if button == 1 else (0, 1)
         self.session += [f"q {x} {y} {left} {right} {modifiers}", f"q {x} {y} 0 0 {modifiers}",
                          f"q {x} {y} 0 0 0"]
+
+    def drag(self, points, modifiers=0, keys=()):
+        """A left press at the first point, held while the pointer goes to
+        each of the others, released at the last."""
+        x, y = points[0]
+        self.move(x, y)
+        for key in keys:
+            self.xdotool("keydown", key)
+        time.sleep(0.05)
+        self.xdotool("mousedown", 1)
+        time.sleep(0.1)
+        self.session.append(f"q {x} {y} 1 0 {modifiers}")
+        s = self.scale
+        for x, y in points[1:]:
+            self.xdotool("mousemove", "--window", self.window, self.ox + x * s + s // 2, self.oy + y * s + s // 2)
+            time.sleep(0.1)
+            self.session.append(f"q {x} {y} 1 0 {modifiers}")
+        self.xdotool("mouseup", 1)
+        time.sleep(0.1)
+        for key in reversed(keys):
+            self.xdotool("keyup", key)
+        time.sleep(0.05)
+        self.pointer = (x, y)
+        self.session += [f"q {x} {y} 0 0 {modifiers}", f"q {x} {y} 0 0 0"]
 
     def quick_click(self, x, y, key, modifiers):
         """A press with a modifier key held, all four events sent at once:
@@ -336,6 +367,41 @@ class Run:
             editor.click(*cell_centre(20, 20))
             editor.move(*REST)
             self.same(editor, "back_by_click", before, "a click after F1: the editor as it was")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_board_and_back(self):
+        editor = Editor(self.binary, self.folder("board"))
+        try:
+            before = editor.screen("before")
+            editor.key("b", ord("b"))
+            board = self.same(editor, "board", self.expected(editor, "board"), "B: the board")
+            if board == before:
+                raise Failure("B changed nothing")
+            editor.key("b", ord("b"))
+            self.same(editor, "grid_again", before, "B again: the grid exactly as it was")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_board_drags(self):
+        editor = Editor(self.binary, self.folder("board_drags"))
+        try:
+            editor.key("b", ord("b"))
+            # Straight lines only, so that whatever pointer positions the
+            # window reports between those sent cross the same places.
+            editor.drag([place_centre(1, 1), place_centre(6, 1), place_centre(6, 4)])
+            editor.move(*REST)
+            self.same(editor, "placed", self.expected(editor, "placed"), "a drag of placements")
+            editor.drag([place_centre(3, 1), place_centre(5, 1)], modifiers=SHIFT, keys=("shift",))
+            editor.move(*REST)
+            self.same(editor, "emptied", self.expected(editor, "emptied"), "Shift and a drag: places emptied")
+            editor.key("h", ord("h"))
+            self.same(editor, "flipped", self.expected(editor, "flipped"), "H: every place of the block flipped")
+            editor.key("ctrl+z", ord("z"), CTRL)
+            editor.key("ctrl+z", ord("z"), CTRL)
+            self.same(editor, "undone", self.expected(editor, "undone"), "Ctrl+Z twice: the flip and the emptying")
             editor.quit()
         finally:
             editor.stop()

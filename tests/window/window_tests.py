@@ -555,9 +555,11 @@ def test_keys_hammered_during_save(s):
              [f"cell (3,4)|{cell(3, 4)}={RED}", f"cell (28,27)|{cell(28, 27)}={RED}"])
     s.open_prompt(lambda: s.click(*SAVE_FILE))
 
+    # No command key among them (H, V, R, T, B, the arrows, Delete, F1): a key
+    # that arrives after the prompt has ended is the poll's to act on.
     burst = "a 7 Return q Escape 3 BackSpace z Return 0 x BackSpace Escape m 9 Return".split()
     while len(burst) < 100:
-        burst += "b 4 Return Escape k BackSpace 1 w".split()
+        burst += "g 4 Return Escape k BackSpace 1 w".split()
     s.xdotool("key", "--delay", 5, "h", "m", "4", "Return", *burst, timeout=20,
               what="xdotool could not type the keys")
     s.note(f"typed hm4, Return and {len(burst)} more keys")

@@ -2,7 +2,7 @@
 # The Windows programs under Wine, against the Linux build of the same source:
 #   1. the unit tests built for Windows, through CTest (CMAKE_CROSSCOMPILING_EMULATOR);
 #   2. tamsel.exe's start-up screen, pixel for pixel the Linux tamsel's;
-#   3. tamsel-blk.exe: export, import, palette, show, info and copy give the
+#   3. tamsel-blk.exe: export, import, palette, show, info, copy and board give the
 #      Linux tamsel-blk's bytes and statuses, through files, standard input
 #      and output, and UTF-8 names;
 #   4. the installer: /S installs (for the user, and for all users), the
@@ -172,6 +172,9 @@ blk_cases=(
     "show, plain           | show SAMPLE.BLK --block 1"
     "info of a short file  | info SHORT.BLK"
     "copy                  | copy SAMPLE.BLK -o OUT.BLK"
+    "board beside the file | board SAMPLE.BLK -o OUT.png"
+    "board named, x2       | board SAMPLE.BLK --board SAMPLE.BRD --scale 2 -o OUT.png"
+    "no board beside       | board SHORT.BLK -o OUT.png"
     "UTF-8 names           | export Café_☕.blk -o Ünï_名.png"
     "a missing file        | export NONE.BLK -o OUT.png"
     "wrong usage           | export"
@@ -193,7 +196,9 @@ stage_blk() {
     (cd "$linux" && "$linux_build/tamsel-blk" export SAMPLE.BLK -o SHEET.png &&
         "$linux_build/tamsel-blk" export SAMPLE.BLK --block 5 -o ONE.png &&
         "$linux_build/tamsel-blk" palette SAMPLE.BLK >PAL.gpl && head -c 5000 SAMPLE.BLK >SHORT.BLK &&
-        cp SAMPLE.BLK "Café_☕.blk") || { fail "cannot make the inputs"; return 1; }
+        cp SAMPLE.BLK "Café_☕.blk" &&
+        printf '12345678..\n..........\n8.7.6.5.4.\n1111111111\n.2.3.4.5.6\n..........\n3........3\n..........\n87654321..\n.........8\n' >SAMPLE.BRD) ||
+        { fail "cannot make the inputs"; return 1; }
     cp "$linux"/* "$windows"/
 
     local line label arguments ok=0
