@@ -68,7 +68,9 @@ export DEBIAN_FRONTEND=noninteractive
 # it is tried again until the lock comes free or the time is up.
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
-deadline=$(($(date +%s) + lock_wait))
+# A whole second more than asked: the clock counts whole seconds, and a
+# start late in one must still wait the full time.
+deadline=$(($(date +%s) + lock_wait + 1))
 waiting=""
 while :; do
     status=0
