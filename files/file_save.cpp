@@ -34,7 +34,7 @@ bool write_all(int fd, const uint8_t* data, size_t length, size_t* written) {
 
 int sync_file(int fd) { return syncer ? syncer(fd) : flush_file(fd); }
 
-constexpr size_t PathSize = SavePathSize;
+static_assert(PathSize == SavePathSize);
 
 static bool no_room(int error) {
 #ifdef EDQUOT

@@ -16,11 +16,12 @@
 
 #include "files/file_access.h"
 #include "files/file_calls.h"
+#include "files/file_save.h"
 #include "files/file_save_system.h"
 
 namespace calls = file_calls;
+using save_system::PathSize;
 
-constexpr size_t PathSize = SavePathSize;
 // As many symbolic links as the kernel itself follows in one path; more is
 // taken for a loop.
 constexpr int MostLinksFollowed = 40;
@@ -124,9 +125,8 @@ Outcome give_details(int fd, const SaveTarget& target, int& error) {
     } else {
         mode = mode_t(target.mode);
         struct stat made;
-        if (calls::fstat(fd, &made) != 0 ||
-            ((made.st_uid != target.owner || made.st_gid != target.group) &&
-             calls::fchown(fd, uid_t(target.owner), gid_t(target.group)) != 0)) {
+        if (calls::fstat(fd, &made) != 0 || ((made.st_uid != target.owner || made.st_gid != target.group) &&
+                                             calls::fchown(fd, uid_t(target.owner), gid_t(target.group)) != 0)) {
             error = errno;
             return Outcome::OwnerNotKept;
         }

@@ -8,16 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-
-#include "files/file_save.h"
+#include <sys/types.h>
 
 namespace save_system {
+
+// The room for a path, SavePathSize of files/file_save.h (which is the
+// caller's header: this one stands below it).
+constexpr size_t PathSize = 4096;
 
 enum class TargetKind { Missing, Plain, Folder, Other };
 
 // The file that a save's path names.
 struct SaveTarget {
-    char path[SavePathSize] = {}; // the file itself (POSIX: symbolic links followed)
+    char path[PathSize] = {}; // the file itself (POSIX: symbolic links followed)
     TargetKind kind = TargetKind::Missing;
     // Whether a new file renamed over it keeps everything about it (POSIX:
     // a file of one name in a folder this user can write; Windows: always);
@@ -53,7 +56,7 @@ bool may_replace(SaveTarget& target, int& error);
 // file of that name is touched), open to read and write its bytes as they
 // are, readable by this user alone; its name in `made`. The descriptor, or
 // -1 with the errno value in `error`.
-int make_unique_file(const char* stem, char made[SavePathSize], int& error);
+int make_unique_file(const char* stem, char made[PathSize], int& error);
 
 // Gives the new file `fd` what it must have to take `target`'s place
 // (POSIX: the owner and group, then the permission bits; Windows: nothing).
@@ -93,7 +96,7 @@ int set_file_size(int fd, size_t size);
 // The folder where a copy goes when the target's own folder takes none
 // (POSIX: $TMPDIR or /tmp; Windows: the user's temporary folder), with its
 // final separator. False when there is none.
-bool temporary_folder(char folder[SavePathSize]);
+bool temporary_folder(char folder[PathSize]);
 
 // Calls `each` with the name of every entry of the folder whose path,
 // final separator included, is `folder` ("" for the current folder). An

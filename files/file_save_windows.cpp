@@ -23,9 +23,12 @@
 #include <string>
 
 #include "files/file_calls.h"
+#include "files/file_save.h"
 #include "files/file_save_system.h"
 #include "files/windows_errors.h"
 #include "files/windows_names.h"
+
+using save_system::PathSize;
 
 // Whether the hook of files/file_calls.h fails `call`: the Win32 call is
 // then not made, and GetLastError says what the hook's errno value stands
@@ -95,7 +98,7 @@ bool may_replace(SaveTarget& target, int& error) {
     return !(target.attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-int make_unique_file(const char* stem, char made[SavePathSize], int& error) {
+int make_unique_file(const char* stem, char made[PathSize], int& error) {
     std::wstring wide_stem;
     if (!wide_name(stem, wide_stem)) {
         error = EINVAL;
@@ -117,7 +120,7 @@ int make_unique_file(const char* stem, char made[SavePathSize], int& error) {
             break;
         }
         int fd = descriptor_for(handle);
-        if (fd < 0 || !narrow_name(name.c_str(), made, SavePathSize)) {
+        if (fd < 0 || !narrow_name(name.c_str(), made, PathSize)) {
             error = fd < 0 ? errno : ENAMETOOLONG;
             if (fd >= 0) ::_close(fd);
             delete_file(name.c_str());
@@ -207,9 +210,9 @@ int set_file_size(int fd, size_t size) {
 }
 
 // The user's temporary folder (GetTempPathW), which ends in a separator.
-bool temporary_folder(char folder[SavePathSize]) {
+bool temporary_folder(char folder[PathSize]) {
     wchar_t wide[MAX_PATH + 1];
-    return ::GetTempPathW(MAX_PATH + 1, wide) != 0 && narrow_name(wide, folder, SavePathSize);
+    return ::GetTempPathW(MAX_PATH + 1, wide) != 0 && narrow_name(wide, folder, PathSize);
 }
 
 void list_folder(const char* folder, const std::function<void(const char* name)>& each) {
@@ -219,7 +222,7 @@ void list_folder(const char* folder, const std::function<void(const char* name)>
     HANDLE search = ::FindFirstFileW((pattern + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        char name[SavePathSize];
+        char name[PathSize];
         if (narrow_name(found.cFileName, name, sizeof name)) each(name);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
