@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/file_access.h"
 #include "files/file_calls.h"
 #include "files/file_save_system.h"
 
@@ -41,13 +40,6 @@ static bool no_room(int error) {
     if (error == EDQUOT) return true;
 #endif
     return error == ENOSPC;
-}
-
-// How long the folder part of `path` is, its final separator included (0
-// for a bare name).
-static size_t folder_length(const char* path) {
-    const char* separator = last_path_separator(path);
-    return separator ? size_t(separator - path + 1) : 0;
 }
 
 // The new contents written in full to a temporary file ".NAME.tmpXXXXXX"

@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/file_access.h"
 #include "files/file_calls.h"
 #include "files/file_save.h"
 #include "files/file_save_system.h"
 
 namespace calls = file_calls;
+using save_system::folder_length;
 using save_system::PathSize;
 
 // As many symbolic links as the kernel itself follows in one path; more is
@@ -27,13 +27,6 @@ using save_system::PathSize;
 constexpr int MostLinksFollowed = 40;
 
 int flush_file(int fd) { return calls::fsync(fd); }
-
-// How long the folder part of `path` is, its final slash included (0 for a
-// bare name).
-static size_t folder_length(const char* path) {
-    const char* slash = last_path_separator(path);
-    return slash ? size_t(slash - path + 1) : 0;
-}
 
 // The folder part of `path`, or "." for a bare name.
 static void folder_of(const char* path, char folder[PathSize]) {

@@ -10,11 +10,20 @@
 #include <functional>
 #include <sys/types.h>
 
+#include "files/file_access.h"
+
 namespace save_system {
 
 // The room for a path, SavePathSize of files/file_save.h (which is the
 // caller's header: this one stands below it).
 constexpr size_t PathSize = 4096;
+
+// How long the folder part of `path` is, its final separator included (0
+// for a bare name).
+inline size_t folder_length(const char* path) {
+    const char* separator = last_path_separator(path);
+    return separator ? size_t(separator - path + 1) : 0;
+}
 
 enum class TargetKind { Missing, Plain, Folder, Other };
 
