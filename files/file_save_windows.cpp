@@ -75,10 +75,8 @@ namespace save_system {
 
 bool find_target(const char* path, SaveTarget& target, int& error) {
     std::wstring wide;
-    if (std::strlen(path) >= sizeof target.path || !wide_name(path, wide)) {
-        error = EINVAL;
-        return false;
-    }
+    error = std::strlen(path) >= sizeof target.path ? ENAMETOOLONG : EINVAL;
+    if (error == ENAMETOOLONG || !wide_name(path, wide)) return false;
     std::strcpy(target.path, path);
     DWORD attributes = fails(FileCall::Stat) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
