@@ -13,29 +13,15 @@
 #include <ctime>
 #include <string>
 
+#include "files/windows_errors.h"
 #include "files/windows_names.h"
 
 const char RecoveryPathSeparator = '\\';
 
 namespace {
 
-// errno for the last Win32 failure, as near as the C library has one.
-void set_errno_from(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: errno = EACCES; break;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: errno = EWOULDBLOCK; break;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS: errno = EEXIST; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
-    default: errno = EIO; break;
-    }
-}
+// errno for a Win32 failure: the one table every Windows twin uses.
+void set_errno_from(DWORD error) { errno = errno_from_windows(error); }
 
 // The attributes of `path`, INVALID_FILE_ATTRIBUTES when there is nothing.
 DWORD attributes_of(const char* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
@@ -127,7 +113,13 @@ RecoveryLock take_lock(const char* path, bool create) {
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                   create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        set_errno_from(::GetLastError());
+        // A file another editor holds open is a lock that is held, the
+        // lock's own EWOULDBLOCK, as flock says it on the other systems.
+        DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            errno = EWOULDBLOCK;
+        else
+            set_errno_from(error);
         return NoRecoveryLock;
     }
     return reinterpret_cast<RecoveryLock>(handle);
