@@ -16,10 +16,14 @@
 //                 without it, none
 //   d FILE        FILE gets, at the end, the window's title as its first
 //                 line and the clipboard's text after it
+//   s N           the Nth sync of a file or folder in the run fails (EIO), as
+//                 a store the page's browser refuses after a SAVE's rename
+//                 (a SAVE's file sync comes first, its folder's second)
 // The program starts afresh in the current folder (where it reads and writes
 // its block files), with NAME.BLK loaded when one is named, takes the
 // events, and runs until it waits for more or ends. OUTPUT gets the screen then as 8-bit RGB rows: 640 x 480 while the
 // editor runs, or the 640 x 400 text screen after Quit.
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -29,9 +33,18 @@
 #include "devices/frame.h"
 #include "devices/scripted/script.h"
 #include "devices/surface.h"
+#include "files/file_calls.h"
 #include "ui/recovery_keeper.h"
 
 static uint32_t frame[ScreenHeight][ScreenWidth];
+
+// The syncs still to pass, the failing one included (0: none fails).
+static int syncs_before_failure = 0;
+
+static int fail_a_sync(FileCall call) {
+    if (call != FileCall::Sync || syncs_before_failure == 0) return 0;
+    return --syncs_before_failure == 0 ? EIO : 0;
+}
 
 // The desktop's clipboard from now on: the whole text of the file.
 static bool read_clipboard_file(const char* path) {
@@ -75,6 +88,9 @@ int main(int argc, char** argv) {
             script_key(int16_t(code));
         } else if (kind == 'r') {
             recovery = true;
+        } else if (kind == 's' && std::scanf("%d", &code) == 1 && code > 0) {
+            syncs_before_failure = code;
+            set_file_fault(fail_a_sync);
         } else if (kind == 'd' && std::scanf("%4095s", desktop) == 1) {
             // written at the end
         } else {

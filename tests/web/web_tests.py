@@ -1540,10 +1540,12 @@ def test_save_refused_after_its_temporary_file(run):
             throw new DOMException('no room (from the test)', 'QuotaExceededError');
         };
     })()""")
-    os.mkdir(os.path.join(editor.folder, "TORN.BLK"))
+    # In the core the same SAVE is one whose folder's sync fails after the
+    # rename: the file is in place, but not yet kept.
+    editor.events.append("s 2")
     editor.file_command(SAVE_FILE, "torn")
-    editor.screen_is_expected("a SAVE refused after its temporary file: TORN.BLK - Not Avaliable")
-    run.check(title(page) == "*Tamsel", "the work is still unsaved", title(page))
+    editor.screen_is_expected("a SAVE refused after its temporary file: TORN.BLK - Saved, not synced")
+    run.check(title(page) == "*Tamsel - TORN.BLK", "the work is still unsaved", title(page))
     page.wait_for("!document.getElementById('unstored').hidden", what="the notice beside the screen")
     held = [p for p in stored_under(page, "/tamsel") if "/.TORN.BLK.tmp" in p]
     run.check(len(held) == 1, "set-up: the temporary file is stored, the store after the rename refused", str(held))
