@@ -377,12 +377,13 @@ Module.folder = (() => {
         if (!ok) Module.folder.loaded = false;
       }),
 
-    // The block files (names ending in .BLK) of the folder itself, not of
-    // the folders inside it, as {name, size}, by name.
+    // The block files and their boards (names ending in .BLK, .BRD) of the
+    // folder itself, not of the folders inside it, as {name, size}, by name
+    // (so NAME.BRD comes right after NAME.BLK).
     list: () => {
       const files = [];
       for (const name of FS.readdir(path)) {
-        if (!/\.BLK$/i.test(name)) continue;
+        if (!/\.(?:BLK|BRD)$/i.test(name)) continue;
         const info = FS.stat(path + "/" + name);
         if (FS.isFile(info.mode)) files.push({name, size: info.size});
       }

@@ -90,6 +90,7 @@ class Checks:
     def __init__(self):
         self.passed = 0
         self.failed = 0
+        self.skipped = 0
 
     def check(self, ok, label, detail=""):
         if ok:
@@ -98,6 +99,11 @@ class Checks:
             self.failed += 1
             print("FAIL %s%s" % (label, ": " + detail if detail else ""), flush=True)
         return ok
+
+    def skip(self, test, reason):
+        """A test that cannot run on this build: said, counted apart."""
+        self.skipped += 1
+        print("SKIP %s: %s" % (test, reason), flush=True)
 
 
 class Editor:
@@ -461,6 +467,7 @@ class Run:
         self.url = server.url
         self.checks = checks
         self.check = checks.check
+        self.skip = checks.skip
         self.tool = tool
         self.site = os.path.abspath(site)
         self.work = work
@@ -777,7 +784,7 @@ def test_clipboard_events(run):
     page.key("c", "KeyC", None, 67, devtools_modifiers(CTRL))
     page.wait_idle()
     run.check(taken(page, "command") == [], "with page text selected, Ctrl+C is not the editor's")
-    run.check(page.evaluate("navigator.clipboard.readText()") == "Block files",
+    run.check(page.evaluate("navigator.clipboard.readText()") == "Block and board files",
               "with page text selected, Ctrl+C copies that text",
               page.evaluate("navigator.clipboard.readText()"))
 
@@ -1037,8 +1044,117 @@ def test_board(run):
     editor.screen_is_expected("Shift + left press empties a place")
     editor.command("z", CTRL)
     editor.screen_is_expected("Ctrl+Z: the place back")
+    # Another block by its thumbnail, the board still shown; placed below.
+    editor.click(thumbnail(3))
+    editor.screen_is_expected("a thumbnail picks block 4 and the board stays")
+    editor.move(place(6, 6))
+    editor.press(place(6, 6))
+    editor.move(place(6, 8), held=True)
+    editor.release(place(6, 8))
+    editor.screen_is_expected("a drag puts block 4 on its places")
+    # The right button takes a place's block (the first) as the current one.
+    editor.button_click(place(1, 1), "right")
+    editor.move(RESTING)
+    editor.screen_is_expected("the right button on a place takes its block")
     editor.command("b")
     editor.screen_is_expected("B again: the grid")
+
+
+# A board's text: places (i, j) -> block 1-8, the rest empty.
+def board_text(blocks, line_end="\n"):
+    return "".join("".join(str(blocks.get((i, j), ".")) for i in range(10)) + line_end
+                   for j in range(10)).encode()
+
+
+def listed_pairs(page):
+    """The list as (name, size text) rows."""
+    return page.evaluate("[...document.querySelectorAll('#files li')].filter(li => li.querySelector('.name'))"
+                         ".map(li => [li.querySelector('.name').textContent, li.querySelector('.size').textContent])")
+
+
+def test_board_file_in_folder(run):
+    downloads = os.path.join(run.work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    run.browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    picture = block_file()
+    page, editor = run.fresh({"FOREST.BLK": picture, "A.BLK": picture})
+    # A name the editor cannot type ("_" for a leading blank, lower case)
+    # and one in CR LF lines: each copied in byte for byte under the
+    # editor's name, listed right after its block file.
+    boards = [("forest.brd", "FOREST.BRD", board_text({(0, 0): 1, (9, 9): 8, (4, 5): 3})),
+              ("_lead.Brd", " LEAD.BRD", board_text({(2, 7): 5}, "\r\n"))]
+    for source_name, name, text in boards:
+        source = os.path.join(run.work, source_name)
+        with open(source, "wb") as f:
+            f.write(text)
+        answer = add_file(page, source)
+        run.check(answer == name + " added.", "Add copies %s in as %r" % (source_name, name), answer)
+        run.check(in_storage(page, name) == text, "the added %r is in IndexedDB byte for byte" % name)
+    want = [[" LEAD.BRD", "%d B" % len(boards[1][2])], ["A.BLK", "14,496 B"], ["FOREST.BLK", "14,496 B"],
+            ["FOREST.BRD", "110 B"]]
+    run.check(listed_pairs(page) == want, "the boards are listed with their sizes, NAME.BRD after NAME.BLK",
+              str(listed_pairs(page)))
+    # The board is read by the editor beside its block file as the core
+    # reads it (the same file in the core's folder).
+    with open(os.path.join(editor.folder, "FOREST.BRD"), "wb") as f:
+        f.write(boards[0][2])
+    editor.file_command(LOAD_FILE, "forest")
+    editor.command("b")
+    editor.screen_is_expected("LOAD beside the added FOREST.BRD, then B, equals the core's")
+    reload(page, editor)
+    page.wait_for("document.querySelectorAll('#files li .name').length === 4", what="the files listed again")
+    run.check(listed_pairs(page) == want, "after a reload the boards are still listed", str(listed_pairs(page)))
+    for _, name, text in boards:
+        saved_as, data = download(page, name, downloads, keep=True)
+        os.unlink(os.path.join(downloads, saved_as))
+        run.check(data == text and saved_as == name.replace(" ", "_"),
+                  "Download of %r after the reload gives its bytes (as %r)" % (name, saved_as))
+    file_button(page, "FOREST.BRD", "Delete", later=True)
+    question = answer_question(page, True)
+    page.wait_for("document.getElementById('message').textContent === 'FOREST.BRD deleted.'",
+                  what="the page's answer to Delete")
+    run.check("FOREST.BRD" in question and "FOREST.BRD" not in listed_files(page)
+              and in_storage(page, "FOREST.BRD") is None and in_storage(page, "FOREST.BLK") == picture,
+              "Delete removes FOREST.BRD from the list and IndexedDB, FOREST.BLK kept", question)
+    reload(page, editor)
+    run.check(listed_files(page) == [" LEAD.BRD", "A.BLK", "FOREST.BLK"], "after another reload FOREST.BRD stays gone",
+              str(listed_files(page)))
+    refused = [("toolongname.brd", 110), ("a-b.brd", 110), ("forest.brd.txt", 110), ("big.brd", 1024 * 1024 + 1)]
+    for source_name, size in refused:
+        path = os.path.join(run.work, source_name)
+        with open(path, "wb") as f:
+            f.write(bytes(size))
+        answer = add_file(page, path)
+        run.check(page.evaluate("document.getElementById('message').className") == "refused"
+                  and source_name in answer and "not added" in answer, "Add refuses %s" % source_name, answer)
+    run.check(listed_files(page) == [" LEAD.BRD", "A.BLK", "FOREST.BLK"], "refused boards are not in the folder",
+              str(listed_files(page)))
+
+
+def test_board_saved(run):
+    picture = block_file()
+    page, editor = run.fresh({"FOREST.BLK": picture})
+    editor.file_command(LOAD_FILE, "forest")
+    editor.command("b")
+    editor.move(place(2, 3))
+    editor.press(place(2, 3))
+    editor.move(place(5, 3), held=True)
+    editor.release(place(5, 3))
+    editor.file_command(SAVE_FILE, "forest")
+    editor.screen_is_expected("SAVE of the board shows the name as the core does")
+    if not os.path.exists(os.path.join(editor.folder, "FOREST.BRD")):
+        run.skip("board saved", "the core's SAVE FILE writes no NAME.BRD yet")
+        return
+    stored = in_storage(page, "FOREST.BRD")
+    run.check(stored == editor.core_file("FOREST.BRD"), "SAVE stores FOREST.BRD in IndexedDB, the core's bytes",
+              "IndexedDB has %r" % stored)
+    run.check(in_storage(page, "FOREST.BLK") == picture, "the block file stays byte for byte as it was")
+    run.check(listed_files(page) == ["FOREST.BLK", "FOREST.BRD"], "the page lists FOREST.BLK and FOREST.BRD",
+              str(listed_files(page)))
+    reload(page, editor)
+    editor.file_command(LOAD_FILE, "forest")
+    editor.command("b")
+    editor.screen_is_expected("LOAD after a reload, then B: the saved board as the core shows it")
 
 
 # A block as clipboard text: 30 lines of 30 hex digits.
@@ -1644,6 +1760,8 @@ TESTS = [
     ("recovery declined, quit", test_recovery_declined_and_quit),
     ("editing tools", test_editing_tools),
     ("board", test_board),
+    ("board file in the folder", test_board_file_in_folder),
+    ("board saved", test_board_saved),
     ("copy and paste", test_copy_and_paste),
     ("save, reload, load", test_save_reload_load),
     ("two tabs", test_two_tabs),
@@ -1691,7 +1809,8 @@ def main():
     finally:
         browser.close()
         run.server.close()
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
+    print("%d passed, %d failed" % (checks.passed, checks.failed)
+          + (", %d skipped" % checks.skipped if checks.skipped else ""))
     if checks.failed:
         print("web tests: pictures and files kept in " + work)
         return 1
