@@ -41,7 +41,7 @@ protected:
         // An editor that wrote its copy and was then killed.
         pid_t child = ::fork();
         if (child == 0) {
-            bool written = start_recovery() && write_recovery_copy(work, work_palette, "FOREST.BLK");
+            bool written = start_recovery() && write_recovery_copy(work, work_palette, Board{}, "FOREST.BLK");
             ::_exit(written ? 0 : 1);
         }
         int status = -1;
