@@ -36,7 +36,7 @@ struct Recovery {
     bool copy_written = false;
     bool disk_checksum_known = false; // the checksum of the block file on disk, while there is one
     uint64_t disk_checksum = 0;
-    Board disk_board = {}; // the board the sidecar gave the block file on disk
+    Board disk_board = {};                    // the board the sidecar gave the block file on disk
     char found_id[IdSize] = "";               // the copy find_recovery_copy found
     RecoveryLock found_lock = NoRecoveryLock; // its lock file, locked by this editor
     uint64_t found_checksums[2] = {};         // what its block file may be: its checksum, or the one before

@@ -33,7 +33,8 @@ Writer state;
 
 void write_now() {
     Clock::time_point begun = Clock::now();
-    bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.board, state.name) : remove_recovery_copy();
+    bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.board, state.name)
+                         : remove_recovery_copy();
     state.last_write_ok = state.keep && ok;
     Clock::time_point done = Clock::now();
     say_recovery_notices();

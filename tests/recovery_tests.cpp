@@ -251,6 +251,55 @@ TEST_F(Recovery, ADeclinedCopyIsKeptAmongTheNewestTwenty) {
     EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
 }
 
+// A board with block `n % 8` on the places of the diagonal from (n % 10, 0).
+Board numbered_board(int n) {
+    Board made{};
+    for (int k = 0; k < BoardSide; ++k) made.places[BoardSide * ((n + k) % BoardSide) + k] = uint8_t(1 + n % 8);
+    return made;
+}
+
+// The board goes with the block file it was written with: an editor killed
+// after the sidecar of its second copy but before that copy's block file
+// leaves the first block file, which comes back with the first board.
+TEST_F(Recovery, TheBoardComesBackWithItsOwnBlockFile) {
+    for (bool killed_before_the_blocks : {false, true}) {
+        SCOPED_TRACE(killed_before_the_blocks ? "the first block file left" : "the second copy whole");
+        OtherEditor other = start_other_editor(
+            [&] {
+                BlockBank bank;
+                Palette colours;
+                numbered_store(3, bank, colours);
+                if (!start_recovery() || !write_recovery_copy(bank, colours, numbered_board(3), "")) return 1;
+                std::vector<uint8_t> first(BlockFileSize);
+                encode_block_image(bank, colours, first.data());
+                numbered_store(4, bank, colours);
+                if (!write_recovery_copy(bank, colours, numbered_board(4), "")) return 2;
+                if (killed_before_the_blocks)
+                    for (const auto& name : names_in(recovery_folder()))
+                        if (name.size() > 4 && name.substr(name.size() - 4) == ".BLK")
+                            write_bytes((fs::path(recovery_folder()) / name).string(), first);
+                return 0;
+            },
+            false);
+        ASSERT_EQ(wait_ready(other), 0);
+        finish(other, false);
+        ASSERT_TRUE(start_recovery());
+        RecoveryCopy copy;
+        ASSERT_TRUE(find_recovery_copy(copy));
+        BlockBank bank, expected_bank;
+        Palette colours, expected_colours;
+        Board read{};
+        ASSERT_TRUE(read_recovery_copy(bank, colours, read));
+        int n = killed_before_the_blocks ? 3 : 4;
+        numbered_store(n, expected_bank, expected_colours);
+        EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
+        Board expected = numbered_board(n);
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0);
+        ASSERT_TRUE(discard_recovery_copy());
+        end_recovery();
+    }
+}
+
 TEST_F(Recovery, TheOwnCopyIsRewrittenRemovedAndEndsWithTheEditor) {
     ASSERT_TRUE(start_recovery());
     BlockBank bank;

@@ -145,8 +145,7 @@ static bool save_board_beside(const char* block_file) {
         std::fprintf(stderr,
                      "tamsel: %s: the board could not be saved (%s); %s was saved: the work stays unsaved and its "
                      "recovery copy is kept\n",
-                     board_name, saved.not_a_plain_file ? "not a plain file" : std::strerror(saved.error),
-                     block_file);
+                     board_name, saved.not_a_plain_file ? "not a plain file" : std::strerror(saved.error), block_file);
     }
     return false;
 }
@@ -194,8 +193,7 @@ static bool read_board_beside(const char* open_name) {
     size_t length = 0;
     char why[96] = "";
     switch (read_small_file(path, text, sizeof text, length)) {
-    case SmallFileRead::Missing:
-        return true;
+    case SmallFileRead::Missing: return true;
     case SmallFileRead::Read: {
         BoardTextError problem = parse_board_text(reinterpret_cast<const char*>(text), length, board);
         if (problem.problem == BoardTextProblem::None) return true;

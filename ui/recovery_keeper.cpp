@@ -47,8 +47,7 @@ void hand_current_state() {
     if (work_unsaved()) {
         if (!handed.copy || std::memcmp(&handed.bank, &block_bank, sizeof block_bank) != 0 ||
             std::memcmp(&handed.colours, &palette, sizeof palette) != 0 ||
-            std::memcmp(&handed.board, &board, sizeof board) != 0 ||
-            std::strcmp(handed.name, file_field_name()) != 0) {
+            std::memcmp(&handed.board, &board, sizeof board) != 0 || std::strcmp(handed.name, file_field_name()) != 0) {
             remember_handed();
             hand_recovery_state(block_bank, palette, board, file_field_name(), true);
         }
