@@ -44,10 +44,3 @@ SmallFileRead read_small_file(const char* path, uint8_t* into, size_t size, size
     }
     return beyond > 0 ? SmallFileRead::TooLong : SmallFileRead::Read;
 }
-
-bool file_stands(const char* path) {
-    int fd = open_to_read(path, false);
-    if (fd < 0) return errno != ENOENT;
-    file_calls::close(fd);
-    return true;
-}

@@ -17,8 +17,3 @@ enum class SmallFileRead : uint8_t {
 // name_in_folder gives) into `into` of `size` bytes; `length` says how many
 // it holds. A named pipe is turned away as no plain file without waiting.
 SmallFileRead read_small_file(const char* path, uint8_t* into, size_t size, size_t& length);
-
-// Whether something stands under `path`: false only when opening it says
-// there is no such file, so that a file that cannot be looked at counts as
-// standing.
-bool file_stands(const char* path);

@@ -217,6 +217,27 @@ TEST_F(BoardFile, ABoardThatIsNotOneIsLeftAloneAndSaid) {
     EXPECT_EQ(text_at(19, 45, 23), "ART.BRD - Not Avaliable");
 }
 
+// The board a LOAD refused is not saved over by the empty board it left;
+// a block placed then is the owner's word, and the board replaces it.
+TEST_F(BoardFile, ASaveLeavesABoardThatIsNotOneUntilABlockIsPlaced) {
+    press(SaveY, "art\r");
+    const std::string hand_made = "my notes\n";
+    write_bytes("ART.BRD", bytes_of(hand_made));
+    press(LoadY, "art\r");
+    EXPECT_EQ(text_at(19, 45, 21), "ART.BRD - Not a board");
+    pick_block(0);
+    poll_at(15, 15, true); // work to save
+    poll_at(RestX, RestY);
+    press(SaveY, "art\r");
+    EXPECT_EQ(read_bytes("ART.BRD"), bytes_of(hand_made));
+    EXPECT_FALSE(work_unsaved());
+    EXPECT_TRUE(area_is(351, 290, 591, 310, 0)) << "saved, nothing to say";
+    press_b();
+    place(3, 2, 1);
+    press(SaveY, "art\r");
+    EXPECT_EQ(read_bytes("ART.BRD"), bytes_of(board_text({{{2, 1}, '4'}})));
+}
+
 TEST_F(BoardFile, ABoardReadWithCrLfOrWithoutItsLastLf) {
     press(SaveY, "art\r");
     std::string crlf;

@@ -59,13 +59,30 @@ static void show_file_message(const char* format, const char* name) {
 static void show_not_available(const char* name = editor.file_name) { show_file_message(NotAvailableFormat, name); }
 
 // The board's file beside the block file `block_file` (NAME.BRD for
-// NAME.BLK), as the editor names it: `board_name` the name as shown, the
-// result the name it stands for in the folder (valid until the next
-// name_in_folder). nullptr when the name does not fit.
+// NAME.BLK): the name it stands for in the folder (valid until the next
+// name_in_folder), nullptr when the name does not fit; `board_name` the
+// name the messages give, that of the FileField's name.
 static char board_name[SavePathSize];
 static const char* board_file_for(const char* block_file) {
-    if (!board_file_name(block_file, board_name, sizeof board_name)) return nullptr;
-    return name_in_folder(board_name);
+    static char path[SavePathSize];
+    if (!board_file_name(editor.file_name, board_name, sizeof board_name) ||
+        !board_file_name(block_file, path, sizeof path))
+        return nullptr;
+    return name_in_folder(path);
+}
+
+// Room for a board written with CR LF, and a byte to tell a longer file.
+static uint8_t board_text[BoardTextLength + BoardSide + 1];
+
+// Whether the file at `path` holds a board's text (false also when it is
+// missing or cannot be read).
+static bool holds_a_board(const char* path, SmallFileRead& read) {
+    size_t length = 0;
+    read = read_small_file(path, board_text, sizeof board_text, length);
+    Board scratch;
+    return read == SmallFileRead::Read &&
+           parse_board_text(reinterpret_cast<const char*>(board_text), length, scratch).problem ==
+               BoardTextProblem::None;
 }
 
 void new_file() {
@@ -127,13 +144,22 @@ static void keep_replaced_version(const char* file_name) {
 
 // After the block file `block_file` was saved: the board saved beside it
 // with the same careful save when it has a block placed or its file already
-// stands (an emptied board is saved as all dots, never deleted). True when
-// it was saved or did not need to be; otherwise the PromptArea and standard
-// error say what happened to it, the block file having been saved.
+// stands (an emptied board is saved as all dots, never deleted). An empty
+// board replaces only a board: a file there that is none (a LOAD said so
+// and left the board empty) stays for its owner to mend, until a block is
+// placed. True when it was saved or did not need to be; otherwise the
+// PromptArea and standard error say what happened to it, the block file
+// having been saved.
 static bool save_board_beside(const char* block_file) {
     const char* path = board_file_for(block_file);
     if (!path) return true; // a block file's name always leaves room for .BRD
-    if (!board_has_blocks(board) && !file_stands(path)) return true;
+    if (!board_has_blocks(board)) {
+        SmallFileRead read;
+        // One that cannot be read is saved over, so that an emptied board
+        // is never left showing its old places unsaid.
+        if (!holds_a_board(path, read) && read != SmallFileRead::Failed && read != SmallFileRead::NotAPlainFile)
+            return true;
+    }
     char text[BoardTextLength + 1];
     format_board_text(board, text);
     SaveResult saved = save_file_contents(path, reinterpret_cast<const uint8_t*>(text), BoardTextLength);
@@ -178,24 +204,21 @@ void save_file() {
     show_pointer();
 }
 
-// The board read from `path` (named `name` on the screen) into the board,
-// inside the LOAD's step: a missing file is an empty board; one that is not
-// a board or cannot be read leaves the board empty and the file as it is,
-// and is said (the PromptArea's line and the reason on standard error).
-// True when nothing needs saying.
-constexpr const char* NotABoardFormat = "%s - Not a board";
+// The board beside the block file `open_name` read into the board, inside
+// the LOAD's step: a missing file is an empty board; one that is not a board
+// or cannot be read leaves the board empty and the file as it is, and is
+// said (the PromptArea's line and the reason on standard error). True when
+// nothing needs saying.
 static bool read_board_beside(const char* open_name) {
     clear_board();
     const char* path = board_file_for(open_name);
     if (!path) return true;
-    // Room for a board written with CR LF, and a byte to tell more.
-    static uint8_t text[BoardTextLength + BoardSide + 1];
     size_t length = 0;
     char why[96] = "";
-    switch (read_small_file(path, text, sizeof text, length)) {
+    switch (read_small_file(path, board_text, sizeof board_text, length)) {
     case SmallFileRead::Missing: return true;
     case SmallFileRead::Read: {
-        BoardTextError problem = parse_board_text(reinterpret_cast<const char*>(text), length, board);
+        BoardTextError problem = parse_board_text(reinterpret_cast<const char*>(board_text), length, board);
         if (problem.problem == BoardTextProblem::None) return true;
         describe_board_text_error(problem, why, sizeof why);
         break;
