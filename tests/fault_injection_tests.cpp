@@ -656,4 +656,49 @@ TEST_F(EditorWithFaults, ASaveWithABoardFailedAtAnyCallSaysWhichFileFailed) {
 }
 #endif
 
+#ifndef _WIN32
+// LOAD FILE of a block file with its board, each call failed in turn: the
+// blocks and the board as they were (the block file unread, said as such),
+// or the blocks loaded with the board read or left empty and said, never
+// the blocks of one file and a board of another.
+TEST_F(EditorWithFaults, ALoadWithABoardFailedAtAnyCallKeepsThemTogether) {
+    std::string board_file = "..........\n";
+    for (int row = 1; row < BoardSide; ++row) board_file += row == 5 ? "...7......\n" : "..........\n";
+    write_bytes("ART.BLK", NewImage);
+    write_bytes("ART.BRD", std::vector<uint8_t>(board_file.begin(), board_file.end()));
+    Board in_file{};
+    ASSERT_EQ(parse_board_text(board_file.data(), board_file.size(), in_file).problem, BoardTextProblem::None);
+    auto start = [] {
+        reset_program();
+        init_screen();
+        begin_change();
+        board_place(1, 1) = 2;
+        end_change(StepKind::Stroke);
+    };
+    start();
+    Board before = board;
+    StoreImage store_before = store_now();
+    int calls = run_injected({}, [&] { press(LoadY, "art\r"); });
+    ASSERT_EQ(std::memcmp(&board, &in_file, sizeof board), 0);
+    for (bool from_then_on : {false, true})
+        for (int at = 1; at <= calls; ++at) {
+            start();
+            run_injected(failing(at, EIO, from_then_on), [&] { press(LoadY, "art\r"); });
+            std::string what = "call " + std::to_string(at) + (from_then_on ? " on" : "") + " (" + what_failed() + ")";
+            std::string said = text_at(19, 45, 23);
+            Board empty{};
+            if (store_now() == store_before) {
+                EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0) << what << ": the board changed";
+                EXPECT_EQ(said, "ART.BLK - Not Avaliable") << what;
+            } else if (std::memcmp(&board, &in_file, sizeof board) != 0) {
+                EXPECT_EQ(std::memcmp(&board, &empty, sizeof board), 0) << what << ": the board of another file";
+                EXPECT_EQ(said, "ART.BRD - Not Avaliable") << what;
+                undo_last_step();
+                EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0) << what << ": undo of the LOAD";
+            }
+            EXPECT_EQ(read_bytes("ART.BRD"), std::vector<uint8_t>(board_file.begin(), board_file.end())) << what;
+        }
+}
+#endif
+
 } // namespace
