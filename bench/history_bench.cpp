@@ -75,7 +75,7 @@ static void BM_RecoveryWrite(benchmark::State& state) {
     } else {
         reset_store();
         for (auto _ : state)
-            if (!write_recovery_copy(block_bank, palette, "FOREST.BLK")) state.SkipWithError("the write failed");
+            if (!write_recovery_copy(block_bank, palette, board, "FOREST.BLK")) state.SkipWithError("the write failed");
     }
     end_recovery();
     if (old)

@@ -36,10 +36,12 @@ struct Recovery {
     bool copy_written = false;
     bool disk_checksum_known = false; // the checksum of the block file on disk, while there is one
     uint64_t disk_checksum = 0;
+    Board disk_board = {};                    // the board the sidecar gave the block file on disk
     char found_id[IdSize] = "";               // the copy find_recovery_copy found
     RecoveryLock found_lock = NoRecoveryLock; // its lock file, locked by this editor
     uint64_t found_checksums[2] = {};         // what its block file may be: its checksum, or the one before
     int found_checksum_count = 0;
+    Board found_boards[2] = {}; // the board of each of those block files
     char notices[NoticeKinds][PathSize + 256] = {};
     bool notice_given[NoticeKinds] = {};
 };
@@ -393,7 +395,7 @@ bool recovery_running() { return recovery.running; }
 
 const char* recovery_folder() { return recovery.folder; }
 
-bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const char* name) {
+bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const Board& board, const char* name) {
     if (!recovery.running) return false;
     static uint8_t image[BlockFileSize];
     encode_block_image(bank, colours, image);
@@ -411,9 +413,11 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const ch
     facts.process = process_number();
     facts.checksum_count = 1;
     facts.checksums[0] = checksum;
+    facts.boards[0] = board;
     if (recovery.disk_checksum_known && recovery.disk_checksum != checksum) {
         facts.checksum_count = 2;
         facts.checksums[1] = recovery.disk_checksum;
+        facts.boards[1] = recovery.disk_board;
     }
     int length = format_sidecar(facts, sidecar, sizeof sidecar);
     if (length < 0 || !path_of(path, recovery.folder, recovery.id, ".info")) return false;
@@ -427,6 +431,7 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const ch
         return false;
     }
     recovery.disk_checksum = checksum;
+    recovery.disk_board = board;
     recovery.disk_checksum_known = true;
     recovery.copy_written = true;
     return true;
@@ -548,7 +553,10 @@ bool find_recovery_copy(RecoveryCopy& copy) {
         recovery.found_lock = lock;
         std::snprintf(recovery.found_id, IdSize, "%s", candidate.id);
         recovery.found_checksum_count = sidecar.checksum_count;
-        for (int c = 0; c < sidecar.checksum_count; ++c) recovery.found_checksums[c] = sidecar.checksums[c];
+        for (int c = 0; c < sidecar.checksum_count; ++c) {
+            recovery.found_checksums[c] = sidecar.checksums[c];
+            recovery.found_boards[c] = sidecar.boards[c];
+        }
         copy = candidate;
         found = true;
     }
@@ -561,7 +569,7 @@ bool find_recovery_copy(RecoveryCopy& copy) {
     return found;
 }
 
-bool read_recovery_copy(BlockBank& bank, Palette& colours) {
+bool read_recovery_copy(BlockBank& bank, Palette& colours, Board& board) {
     if (recovery.found_lock == NoRecoveryLock) return false;
     char path[PathSize];
     if (!path_of(path, recovery.folder, recovery.found_id, ".BLK")) return false;
@@ -569,10 +577,11 @@ bool read_recovery_copy(BlockBank& bank, Palette& colours) {
     static uint8_t image[BlockFileSize + 1];
     if (read_plain_file(path, image, sizeof image) != int64_t(BlockFileSize)) return false;
     uint64_t checksum = recovery_checksum(image, BlockFileSize);
-    bool matches = false;
-    for (int i = 0; i < recovery.found_checksum_count; ++i)
-        matches = matches || recovery.found_checksums[i] == checksum;
-    if (!matches) return false;
+    int matched = -1;
+    for (int i = 0; i < recovery.found_checksum_count && matched < 0; ++i)
+        if (recovery.found_checksums[i] == checksum) matched = i;
+    if (matched < 0) return false;
+    board = recovery.found_boards[matched];
     decode_block_image(image, BlockFileSize, bank, colours);
     clamp_palette_levels(colours);
     return true;

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "recovery/sidecar.h"
 
@@ -46,9 +47,9 @@ bool recovery_running();
 const char* recovery_folder();
 
 // Writes this editor's copy: `bank` and `colours` as a block file, then the
-// sidecar with `name` (the FileField's name, may be empty). False when it
-// could not be written (the notice says why).
-bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const char* name);
+// sidecar with `board` and `name` (the FileField's name, may be empty).
+// False when it could not be written (the notice says why).
+bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const Board& board, const char* name);
 
 // Removes this editor's copy, if there is one (no unsaved changes any more).
 // The lock stays held. False when a file could not be removed.
@@ -88,9 +89,10 @@ struct RecoveryCopy {
 bool find_recovery_copy(RecoveryCopy& copy);
 
 // Reads the found copy's blocks and palette (levels brought into 0..63, as a
-// LOAD does). False when it can no longer be read whole or no longer
-// matches its checksum.
-bool read_recovery_copy(BlockBank& bank, Palette& colours);
+// LOAD does) and the board its sidecar gives for that block file (empty for
+// an older editor's sidecar). False, with all three as they were, when it
+// can no longer be read whole or no longer matches its checksum.
+bool read_recovery_copy(BlockBank& bank, Palette& colours, Board& board);
 
 // The found copy was not taken back: it moves to declined/, where the
 // newest DeclinedCopiesKept copies are kept, and its lock file goes.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 
 // Writes at least this far apart while changes go on; the copy on disk is
@@ -29,9 +30,10 @@ void hold_exit_signals();
 // start_recovery succeeded.
 void start_recovery_writer();
 
-// Hands over the state the copy must show: `keep` true, the blocks, palette
-// and FileField name (copied here); false, no copy (it is removed).
-void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep);
+// Hands over the state the copy must show: `keep` true, the blocks, palette,
+// board and FileField name (copied here); false, no copy (it is removed).
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
+                         bool keep);
 
 // Once per poll: the page's form writes what is due and asks for a wake-up
 // for the rest; the desktop's does nothing.

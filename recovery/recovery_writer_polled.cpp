@@ -19,6 +19,7 @@ struct Writer {
     bool running = false;
     BlockBank bank;
     Palette colours;
+    Board board;
     char name[RecoveryNameSize] = {};
     bool keep = false;
     bool pending = false; // handed over and not yet written
@@ -32,7 +33,8 @@ Writer state;
 
 void write_now() {
     Clock::time_point begun = Clock::now();
-    bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.name) : remove_recovery_copy();
+    bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.board, state.name)
+                         : remove_recovery_copy();
     state.last_write_ok = state.keep && ok;
     Clock::time_point done = Clock::now();
     say_recovery_notices();
@@ -58,10 +60,12 @@ void hold_exit_signals() {}
 
 void start_recovery_writer() { state.running = true; }
 
-void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep) {
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
+                         bool keep) {
     if (!state.running) return;
     state.bank = bank;
     state.colours = colours;
+    state.board = board;
     std::snprintf(state.name, sizeof state.name, "%s", name);
     state.keep = keep;
     state.pending = true;

@@ -31,6 +31,7 @@ struct Writer {
     // `tried` the one last tried (written, or failed).
     BlockBank bank;
     Palette colours;
+    Board board;
     char name[RecoveryNameSize] = {};
     bool keep = false;
     uint64_t handed = 0, written = 0, tried = 0;
@@ -83,11 +84,12 @@ void write_loop() {
         bool keep = state.keep;
         BlockBank bank = state.bank;
         Palette colours = state.colours;
+        Board board = state.board;
         char name[sizeof state.name];
         std::memcpy(name, state.name, sizeof name);
         held.unlock();
         Clock::time_point begun = Clock::now();
-        bool ok = keep ? write_recovery_copy(bank, colours, name) : remove_recovery_copy();
+        bool ok = keep ? write_recovery_copy(bank, colours, board, name) : remove_recovery_copy();
         Clock::time_point done = Clock::now();
         say_recovery_notices();
         held.lock();
@@ -145,12 +147,14 @@ void start_recovery_writer() {
     state.writer = std::thread(write_loop);
 }
 
-void hand_recovery_state(const BlockBank& bank, const Palette& colours, const char* name, bool keep) {
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
+                         bool keep) {
     if (!state.running) return;
     {
         std::lock_guard<std::mutex> held(state.lock);
         state.bank = bank;
         state.colours = colours;
+        state.board = board;
         std::snprintf(state.name, sizeof state.name, "%s", name);
         state.keep = keep;
         ++state.handed;

@@ -29,6 +29,26 @@ bool parse_checksum(const char* value, size_t length, uint64_t& checksum) {
     return true;
 }
 
+// A board as the sidecar's value: its text without the line ends.
+void format_board_value(const Board& of, char value[PlacesOnBoard + 1]) {
+    char text[BoardTextLength + 1];
+    format_board_text(of, text);
+    int at = 0;
+    for (size_t i = 0; i < BoardTextLength; ++i)
+        if (text[i] != '\n') value[at++] = text[i];
+    value[at] = 0;
+}
+
+bool parse_board_value(const char* value, size_t length, Board& into) {
+    if (length != size_t(PlacesOnBoard)) return false;
+    char text[BoardTextLength];
+    for (int row = 0; row < BoardSide; ++row) {
+        std::memcpy(text + row * (BoardSide + 1), value + row * BoardSide, BoardSide);
+        text[row * (BoardSide + 1) + BoardSide] = '\n';
+    }
+    return parse_board_text(text, BoardTextLength, into).problem == BoardTextProblem::None;
+}
+
 } // namespace
 
 void escape_sidecar_value(const char* text, char* out, size_t room) {
@@ -84,6 +104,13 @@ int format_sidecar(const SidecarFacts& facts, char* text, size_t room) {
         length += std::snprintf(text + length, room - size_t(length), "%s=%s%016" PRIx64 "\n", keys[i], ChecksumPrefix,
                                 facts.checksums[i]);
     }
+    static const char* const board_keys[2] = {"board", "previous_board"};
+    for (int i = 0; i < facts.checksum_count && i < 2; ++i) {
+        if (length < 0 || size_t(length) >= room) return -1;
+        char value[PlacesOnBoard + 1];
+        format_board_value(facts.boards[i], value);
+        length += std::snprintf(text + length, room - size_t(length), "%s=%s\n", board_keys[i], value);
+    }
     if (length < 0 || size_t(length) >= room) return -1;
     return length;
 }
@@ -125,6 +152,8 @@ bool parse_sidecar(const char* text, SidecarFacts& facts) {
                     !parse_checksum(value, value_length, facts.checksums[facts.checksum_count]))
                     return false;
                 ++facts.checksum_count;
+            } else if (is("board") || is("previous_board")) {
+                if (!parse_board_value(value, value_length, facts.boards[is("board") ? 0 : 1])) return false;
             }
         }
         line = end + 1;

@@ -9,7 +9,13 @@
 //   process=4242                    the editor that wrote it
 //   checksum=fnv1a64:…              the FNV-1a 64 checksum of the copy's 14,496 bytes
 //   previous_checksum=fnv1a64:…     and of the copy on disk before it, when that differed
+//   board=3........1……             the board: its 100 places, row by row from the top,
+//                                   `1`-`8` or `.` (the text of NAME.BRD without its line ends)
+//   previous_board=……               the board of the copy on disk before it, beside previous_checksum
 //
+// The board belongs to the block file its checksum names: whichever of the
+// two block files a write cut short leaves, its own board is known. A
+// sidecar without a board (an older editor's) means an empty board.
 // Values are written with every byte below 0x20, DEL and "%" as %XX, so that
 // a folder name with a line break stays on its line. Nothing here touches a
 // file.
@@ -18,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "blocks/board.h"
 #include "recovery/recovery_system.h"
 
 constexpr size_t RecoveryNameSize = 16; // the FileField's name: 8 + ".BLK" and its zero, with room to spare
@@ -30,6 +37,7 @@ struct SidecarFacts {
     long process;
     int checksum_count; // 0: an older editor's sidecar, without one; at most 2
     uint64_t checksums[2];
+    Board boards[2]; // the board of each checksum's block file (empty when not given)
 };
 
 // The sidecar's text for `facts` into `text` (with its zero); its length,

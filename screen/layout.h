@@ -160,6 +160,8 @@ constexpr const char* SavePrompt = "Enter file to save:[         ]";
 constexpr const char* LoadPrompt = "Enter file to load:[        ]";
 constexpr TextPosition NameFieldAt = {PromptRow, 65};
 constexpr const char* NotAvailableFormat = "%s - Not Avaliable";
+// A LOAD whose board beside the block file is not a board's text.
+constexpr const char* NotABoardFormat = "%s - Not a board";
 // A save whose file holds the work but whose folder could not be synced,
 // and one that left the file damaged, with the name its old contents are
 // kept under on the next line (from column 39, the PromptArea's first).

@@ -57,18 +57,12 @@ int run_board() {
     BlockFileContents contents;
     if (!read_block_input_for_use(options.file, contents)) return ExitFailed;
 
-    std::string bytes, error, label = file_label(board_file);
-    if (!read_small_input(board_file, bytes, error)) {
-        report(label, error);
-        return ExitFailed;
-    }
+    std::string error, label = file_label(board_file);
     Board layout;
-    BoardTextError problem = parse_board_text(bytes.data(), bytes.size(), layout);
-    if (problem.problem != BoardTextProblem::None) {
-        char what[96];
-        describe_board_text_error(problem, what, sizeof what);
-        report(label, std::string("not a board: ") + what);
-        return ExitNotAccepted;
+    switch (read_board_input(board_file, layout, error)) {
+    case BoardInput::Read: break;
+    case BoardInput::Unreadable: report(label, error); return ExitFailed;
+    case BoardInput::NotABoard: report(label, "not a board: " + error); return ExitNotAccepted;
     }
 
     std::vector<uint8_t> png;

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "blocks/board.h"
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "recovery/recovery_replaced.h"
@@ -66,6 +68,43 @@ int list_replaced() {
     return std::fflush(stdout) == 0 ? ExitDone : ExitFailed;
 }
 
+// The board beside the input follows the blocks to NAME.BRD beside the
+// output, written as the editor would write it; none beside it, nothing.
+int copy_board() {
+    if (options.file == "-") return ExitDone;
+    std::string board_file = board_file_beside(options.file);
+    if (board_file.empty()) return ExitDone;
+    std::string written = file_label(options.output, true) + " was written";
+    if (options.output == "-") {
+        report(board_file, "warning: the board is not copied to standard output");
+        return ExitDone;
+    }
+    Board read{};
+    std::string what;
+    switch (read_board_input(board_file, read, what)) {
+    case BoardInput::Read: break;
+    case BoardInput::Unreadable:
+        report(board_file, what + "; the board is not copied (" + written + ")");
+        return ExitFailed;
+    case BoardInput::NotABoard:
+        report(board_file, "not a board: " + what + "; it is not copied (" + written + ")");
+        return ExitNotAccepted;
+    }
+    char name[4096];
+    if (!board_file_name(options.output.c_str(), name, sizeof name)) {
+        report(options.output, "no room for its board's name; the board is not copied");
+        return ExitFailed;
+    }
+    char text[BoardTextLength + 1];
+    format_board_text(read, text);
+    std::string error;
+    if (!write_output(name, std::vector<uint8_t>(text, text + BoardTextLength), error)) {
+        report(file_label(name, true), error + " (" + written + ")");
+        return ExitFailed;
+    }
+    return ExitDone;
+}
+
 } // namespace
 
 void declare_copy(CLI::App& command) {
@@ -94,5 +133,5 @@ int run_copy() {
         report(file_label(options.output, true), error);
         return ExitFailed;
     }
-    return ExitDone;
+    return copy_board();
 }

@@ -183,6 +183,17 @@ static bool same_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
+BoardInput read_board_input(const std::string& name, Board& into, std::string& what) {
+    std::string bytes;
+    if (!read_small_input(name, bytes, what)) return BoardInput::Unreadable;
+    BoardTextError problem = parse_board_text(bytes.data(), bytes.size(), into);
+    if (problem.problem == BoardTextProblem::None) return BoardInput::Read;
+    char text[96];
+    describe_board_text_error(problem, text, sizeof text);
+    what = text;
+    return BoardInput::NotABoard;
+}
+
 std::string board_file_beside(const std::string& block_file) {
     const char* separator = last_path_separator(block_file.c_str());
     size_t name_at = separator ? size_t(separator - block_file.c_str()) + 1 : 0;

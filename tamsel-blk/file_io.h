@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "pictures/block_png.h"
 
@@ -58,6 +59,12 @@ bool write_standard_output(const std::string& text);
 // byte order) that equals it ignoring the case of ASCII letters. Empty when
 // there is none.
 std::string board_file_beside(const std::string& block_file);
+
+// A board's file read and parsed: Unreadable with `what` the reason ("cannot
+// be read: ..."), NotABoard with `what` its problem ("line 3 has 9 places,
+// not 10"); `into` changes only when it was Read.
+enum class BoardInput : uint8_t { Read, Unreadable, NotABoard };
+BoardInput read_board_input(const std::string& name, Board& into, std::string& what);
 
 // The last part of a path: the name without its folders (on Windows also
 // after a `\` or a drive's `:`).

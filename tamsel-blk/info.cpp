@@ -39,7 +39,28 @@ struct Facts {
     size_t odd_cell_count = 0;
     std::vector<OddLevel> odd_levels; // the first few
     size_t odd_level_count = 0;
+    // The board beside the file: its name (empty when there is none), and
+    // either the places that hold a block or what is wrong with it.
+    std::string board_file;
+    bool board_read = false;
+    int board_places = 0;
+    std::string board_problem;
 };
+
+void find_board(Facts& facts) {
+    if (options.file == "-") return;
+    facts.board_file = board_file_beside(options.file);
+    if (facts.board_file.empty()) return;
+    Board read{};
+    std::string what;
+    BoardInput outcome = read_board_input(facts.board_file, read, what);
+    facts.board_read = outcome == BoardInput::Read;
+    if (!facts.board_read) {
+        facts.board_problem = (outcome == BoardInput::NotABoard ? "not a board: " : "") + what;
+        return;
+    }
+    for (uint8_t place : read.places) facts.board_places += place != EmptyPlace;
+}
 
 Facts facts_of(const BlockFileContents& contents) {
     Facts facts;
@@ -96,6 +117,12 @@ std::string json_text(const Facts& facts, const Palette& colours) {
     for (const OddLevel& o : facts.odd_levels)
         levels.push_back({{"entry", o.entry}, {"component", o.component}, {"value", o.value}});
     out["levels_out_of_range"] = {{"count", facts.odd_level_count}, {"first", levels}};
+    if (facts.board_file.empty())
+        out["board"] = nullptr;
+    else if (facts.board_read)
+        out["board"] = {{"file", facts.board_file}, {"good", true}, {"places_used", facts.board_places}};
+    else
+        out["board"] = {{"file", facts.board_file}, {"good", false}, {"problem", facts.board_problem}};
     return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -145,6 +172,14 @@ std::string plain_text(const Facts& facts, const Palette& colours) {
         append(out, "%s entry %d %s (%d)", k ? ";" : ",", o.entry, o.component, o.value);
     }
     out += facts.odd_level_count > facts.odd_levels.size() ? "; ...\n" : "\n";
+    if (options.file == "-")
+        out += "Board: none (standard input has no folder)\n";
+    else if (facts.board_file.empty())
+        out += "Board: none beside it\n";
+    else if (facts.board_read)
+        append(out, "Board: %s, %d of 100 places hold a block\n", facts.board_file.c_str(), facts.board_places);
+    else
+        out += "Board: " + facts.board_file + ", " + facts.board_problem + "\n";
     return out;
 }
 
@@ -164,6 +199,7 @@ int run_info() {
         return ExitFailed;
     }
     Facts facts = facts_of(contents);
+    find_board(facts);
     std::string text = options.json ? json_text(facts, contents.colours) : plain_text(facts, contents.colours);
     if (!write_standard_output(text)) return ExitFailed;
     return facts.clean ? ExitDone : ExitNotAccepted;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "blocks/board.h"
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_calls.h"
@@ -588,6 +589,115 @@ TEST_F(EditorWithFaults, ASaveThatDamagesTheFileSaysWhereTheOldContentsAre) {
     EXPECT_EQ(read_bytes(name), OldImage) << name;
     EXPECT_TRUE(work_unsaved());
     EXPECT_EQ(text_at(5, 50, 26), "Current File:[           ]") << "not saved: FileField unchanged";
+}
+#endif
+
+#ifndef _WIN32
+// SAVE FILE with a board, each of its calls failed in turn: the block file
+// and the board are each the old file or the whole new one, the board is
+// never new beside an old block file, the work counts as saved only when
+// both are, and otherwise the PromptArea names the file that failed.
+TEST_F(EditorWithFaults, ASaveWithABoardFailedAtAnyCallSaysWhichFileFailed) {
+    fs::path state = folder.path() / "state";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::string old_board = "1.........\n";
+    for (int row = 1; row < BoardSide; ++row) old_board += "..........\n";
+    char new_text[BoardTextLength + 1];
+    auto start = [&] {
+        reset_program();
+        init_screen();
+        for (const std::string& name : others_in(".", {"state"})) fs::remove(name);
+        write_bytes("ART.BLK", OldImage);
+        write_bytes("ART.BRD", std::vector<uint8_t>(old_board.begin(), old_board.end()));
+        begin_change(); // the work as a step, so that it counts as unsaved
+        for (Block& block : block_bank.blocks)
+            for (int16_t& cell : block.cells) cell = 5;
+        board_place(3, 4) = 8;
+        board_place(9, 9) = 2;
+        end_change(StepKind::Stroke);
+        ASSERT_TRUE(work_unsaved());
+        format_board_text(board, new_text);
+    };
+    start();
+    int calls = run_injected({}, [&] { press(SaveY, "art\r"); });
+    ASSERT_EQ(read_bytes("ART.BLK"), NewImage);
+    ASSERT_EQ(read_bytes("ART.BRD"), std::vector<uint8_t>(new_text, new_text + BoardTextLength));
+    ASSERT_FALSE(work_unsaved());
+    const std::vector<uint8_t> new_board(new_text, new_text + BoardTextLength);
+    const std::vector<uint8_t> old_board_bytes(old_board.begin(), old_board.end());
+    for (bool from_then_on : {false, true})
+        for (int at = 1; at <= calls; ++at) {
+            start();
+            run_injected(failing(at, EIO, from_then_on), [&] { press(SaveY, "art\r"); });
+            std::string what = "call " + std::to_string(at) + (from_then_on ? " on" : "") + " (" + what_failed() + ")";
+            std::vector<uint8_t> blocks = read_bytes("ART.BLK"), board_file = read_bytes("ART.BRD");
+            bool blocks_new = blocks == NewImage, board_new = board_file == new_board;
+            ASSERT_TRUE(blocks_new || blocks == OldImage) << what;
+            ASSERT_TRUE(board_new || board_file == old_board_bytes) << what;
+            EXPECT_TRUE(blocks_new || !board_new) << what << ": a new board beside the old blocks";
+            if (!work_unsaved()) {
+                EXPECT_TRUE(blocks_new && board_new) << what << ": counted as saved";
+                continue;
+            }
+            std::string said = text_at(19, 45, 10);
+            if (!blocks_new)
+                EXPECT_EQ(said, "ART.BLK - ") << what;
+            else if (!board_new)
+                EXPECT_EQ(said, "ART.BRD - ") << what;
+            else
+                EXPECT_TRUE(said == "ART.BLK - " || said == "ART.BRD - ") << what << ": " << said;
+            // (A removal failed from then on may leave a temporary file, for
+            // the next save to remove.)
+            if (!from_then_on)
+                for (const std::string& name : others_in(".", {"ART.BLK", "ART.BRD", "state"}))
+                    ADD_FAILURE() << what << ": left " << name;
+        }
+    ::unsetenv("XDG_STATE_HOME");
+}
+#endif
+
+#ifndef _WIN32
+// LOAD FILE of a block file with its board, each call failed in turn: the
+// blocks and the board as they were (the block file unread, said as such),
+// or the blocks loaded with the board read or left empty and said, never
+// the blocks of one file and a board of another.
+TEST_F(EditorWithFaults, ALoadWithABoardFailedAtAnyCallKeepsThemTogether) {
+    std::string board_file = "..........\n";
+    for (int row = 1; row < BoardSide; ++row) board_file += row == 5 ? "...7......\n" : "..........\n";
+    write_bytes("ART.BLK", NewImage);
+    write_bytes("ART.BRD", std::vector<uint8_t>(board_file.begin(), board_file.end()));
+    Board in_file{};
+    ASSERT_EQ(parse_board_text(board_file.data(), board_file.size(), in_file).problem, BoardTextProblem::None);
+    auto start = [] {
+        reset_program();
+        init_screen();
+        begin_change();
+        board_place(1, 1) = 2;
+        end_change(StepKind::Stroke);
+    };
+    start();
+    Board before = board;
+    StoreImage store_before = store_now();
+    int calls = run_injected({}, [&] { press(LoadY, "art\r"); });
+    ASSERT_EQ(std::memcmp(&board, &in_file, sizeof board), 0);
+    for (bool from_then_on : {false, true})
+        for (int at = 1; at <= calls; ++at) {
+            start();
+            run_injected(failing(at, EIO, from_then_on), [&] { press(LoadY, "art\r"); });
+            std::string what = "call " + std::to_string(at) + (from_then_on ? " on" : "") + " (" + what_failed() + ")";
+            std::string said = text_at(19, 45, 23);
+            Board empty{};
+            if (store_now() == store_before) {
+                EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0) << what << ": the board changed";
+                EXPECT_EQ(said, "ART.BLK - Not Avaliable") << what;
+            } else if (std::memcmp(&board, &in_file, sizeof board) != 0) {
+                EXPECT_EQ(std::memcmp(&board, &empty, sizeof board), 0) << what << ": the board of another file";
+                EXPECT_EQ(said, "ART.BRD - Not Avaliable") << what;
+                undo_last_step();
+                EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0) << what << ": undo of the LOAD";
+            }
+            EXPECT_EQ(read_bytes("ART.BRD"), std::vector<uint8_t>(board_file.begin(), board_file.end())) << what;
+        }
 }
 #endif
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "files/file_save.h"
@@ -35,6 +36,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+Board board_read; // the board a read of a copy gives
 
 // What fails, counted over every call that the hooks see.
 struct Injection {
@@ -106,7 +109,7 @@ bool write_store(int n, const char* name = "WORK.BLK") {
     BlockBank bank;
     Palette colours;
     store_of(n, bank, colours);
-    return write_recovery_copy(bank, colours, name);
+    return write_recovery_copy(bank, colours, Board{}, name);
 }
 
 // Which numbered store (1..9) `bank` and `colours` are; 0 for none of them.
@@ -199,7 +202,7 @@ protected:
         if (find_recovery_copy(copy)) {
             BlockBank bank;
             Palette colours;
-            found.offered = read_recovery_copy(bank, colours) ? store_number(bank, colours) : -1;
+            found.offered = read_recovery_copy(bank, colours, board_read) ? store_number(bank, colours) : -1;
             if (found.offered == 0) found.offered = -1;
         }
         for (const auto& name : names_in(recovery_ / "declined"))
@@ -407,7 +410,7 @@ TEST_F(RecoveryFaults, TheWriterTriesAFailedWriteAgain) {
     store_of(6, bank, colours);
     auto begun = std::chrono::steady_clock::now();
     testing::internal::CaptureStderr();
-    hand_recovery_state(bank, colours, "SIX.BLK", true);
+    hand_recovery_state(bank, colours, Board{}, "SIX.BLK", true);
     flush_recovery_writes();
     EXPECT_FALSE(recovery_copy_written());
     EXPECT_EQ(injection.calls, 1);
@@ -453,11 +456,11 @@ TEST_F(RecoveryFaults, AnEndDuringAWriteStillWritesTheNewestState) {
     BlockBank bank;
     Palette colours;
     store_of(1, bank, colours);
-    hand_recovery_state(bank, colours, "ONE.BLK", true);
+    hand_recovery_state(bank, colours, Board{}, "ONE.BLK", true);
     for (int i = 0; i < 200 && syncs_begun == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(syncs_begun.load(), 0) << "the first write did not begin";
     store_of(2, bank, colours);
-    hand_recovery_state(bank, colours, "TWO.BLK", true);
+    hand_recovery_state(bank, colours, Board{}, "TWO.BLK", true);
     stop_recovery_writer();
     set_file_syncer(nullptr);
     int found = 0;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "blocks/board.h"
 #include "blocks/history.h"
 #include "devices/input.h"
 #include "files/block_image.h"
@@ -32,16 +33,19 @@ protected:
     fs::path state = folder.path() / "state";
     BlockBank work{};
     Palette work_palette = default_palette;
+    Board work_board{};
 
     void SetUp() override {
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
         StartedEditor::SetUp();
         for (int i = 0; i < CellsPerBlock; i += 7) work.blocks[3].cells[i] = int16_t(i % 16);
         work_palette.entries[2] = {1, 2, 3};
+        work_board.places[BoardSide * 2 + 7] = 4; // block 3 at (2, 7)
+        work_board.places[BoardSide * 9 + 0] = 1; // block 0 at (9, 0)
         // An editor that wrote its copy and was then killed.
         pid_t child = ::fork();
         if (child == 0) {
-            bool written = start_recovery() && write_recovery_copy(work, work_palette, "FOREST.BLK");
+            bool written = start_recovery() && write_recovery_copy(work, work_palette, work_board, "FOREST.BLK");
             ::_exit(written ? 0 : 1);
         }
         int status = -1;
@@ -74,6 +78,7 @@ TEST_F(RecoveryOffer, YTakesTheCopyBackAsOneUnsavedStep) {
     offer_recovery();
     EXPECT_EQ(std::memcmp(&block_bank, &work, sizeof work), 0);
     EXPECT_EQ(std::memcmp(&palette, &work_palette, sizeof palette), 0);
+    EXPECT_EQ(std::memcmp(&board, &work_board, sizeof board), 0) << "the board comes back with the blocks";
     EXPECT_STREQ(editor.file_name, "FOREST.BLK");
     EXPECT_STREQ(editor.name_entry, "FOREST");
     EXPECT_EQ(text_at(FileNameAt.row, FileNameAt.column, 10), "FOREST.BLK");
@@ -84,8 +89,17 @@ TEST_F(RecoveryOffer, YTakesTheCopyBackAsOneUnsavedStep) {
     fs::path copies = state / "tamsel" / "recovery";
     EXPECT_EQ(files_in(copies, ".BLK"), 1u) << "the taken copy goes, this editor's own is written";
     EXPECT_EQ(files_in(copies / "declined", ".BLK"), 0u);
+    for (const auto& entry : fs::directory_iterator(copies))
+        if (entry.path().extension() == ".info") {
+            std::vector<uint8_t> sidecar = read_bytes(entry.path().string());
+            std::string text(sidecar.begin(), sidecar.end());
+            EXPECT_NE(text.find("\nboard=.........1" + std::string(62, '.') + "4" + std::string(27, '.') + "\n"),
+                      std::string::npos)
+                << "this editor's own copy keeps the board: " << text;
+        }
 
     undo_last_step();
+    EXPECT_FALSE(board_has_blocks(board)) << "undo empties the board again";
     BlockBank empty{};
     EXPECT_EQ(std::memcmp(&block_bank, &empty, sizeof empty), 0);
     EXPECT_EQ(std::memcmp(&palette, &default_palette, sizeof palette), 0);

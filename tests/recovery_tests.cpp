@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "recovery/recovery.h"
@@ -26,6 +27,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+Board board_read; // the board a read of a copy gives
 
 // Another editor: a child process that runs `body` (its exit status is what
 // body returns) and, when `stay` is set, then waits until it is killed.
@@ -76,7 +79,7 @@ void leave_copy_behind(int n, const char* name) {
             Palette colours;
             numbered_store(n, bank, colours);
             if (!start_recovery()) return 1;
-            return write_recovery_copy(bank, colours, name) ? 0 : 2;
+            return write_recovery_copy(bank, colours, Board{}, name) ? 0 : 2;
         },
         false);
     EXPECT_EQ(wait_ready(other), 0) << "copy " << n;
@@ -125,7 +128,7 @@ TEST_F(Recovery, ACopyLeftBehindIsFoundAndReadBackExactly) {
     BlockBank bank, expected_bank;
     Palette colours, expected_colours;
     numbered_store(5, expected_bank, expected_colours);
-    ASSERT_TRUE(read_recovery_copy(bank, colours));
+    ASSERT_TRUE(read_recovery_copy(bank, colours, board_read));
     EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
 
     ASSERT_TRUE(discard_recovery_copy());
@@ -139,7 +142,7 @@ TEST_F(Recovery, ARunningEditorsCopyIsNotOfferedUntilItsEditorIsKilled) {
             BlockBank bank;
             Palette colours;
             numbered_store(1, bank, colours);
-            return start_recovery() && write_recovery_copy(bank, colours, "") ? 0 : 1;
+            return start_recovery() && write_recovery_copy(bank, colours, Board{}, "") ? 0 : 1;
         },
         true);
     ASSERT_EQ(wait_ready(other), 0);
@@ -158,7 +161,7 @@ TEST_F(Recovery, TwoEditorsInOneFolderKeepTwoCopies) {
             BlockBank bank;
             Palette colours;
             numbered_store(1, bank, colours);
-            return start_recovery() && write_recovery_copy(bank, colours, "ONE.BLK") ? 0 : 1;
+            return start_recovery() && write_recovery_copy(bank, colours, Board{}, "ONE.BLK") ? 0 : 1;
         },
         true);
     ASSERT_EQ(wait_ready(first), 0);
@@ -167,7 +170,7 @@ TEST_F(Recovery, TwoEditorsInOneFolderKeepTwoCopies) {
             BlockBank bank;
             Palette colours;
             numbered_store(2, bank, colours);
-            return start_recovery() && write_recovery_copy(bank, colours, "TWO.BLK") ? 0 : 1;
+            return start_recovery() && write_recovery_copy(bank, colours, Board{}, "TWO.BLK") ? 0 : 1;
         },
         true);
     ASSERT_EQ(wait_ready(second), 0);
@@ -248,14 +251,63 @@ TEST_F(Recovery, ADeclinedCopyIsKeptAmongTheNewestTwenty) {
     EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
 }
 
+// A board with block `n % 8` on the places of the diagonal from (n % 10, 0).
+Board numbered_board(int n) {
+    Board made{};
+    for (int k = 0; k < BoardSide; ++k) made.places[BoardSide * ((n + k) % BoardSide) + k] = uint8_t(1 + n % 8);
+    return made;
+}
+
+// The board goes with the block file it was written with: an editor killed
+// after the sidecar of its second copy but before that copy's block file
+// leaves the first block file, which comes back with the first board.
+TEST_F(Recovery, TheBoardComesBackWithItsOwnBlockFile) {
+    for (bool killed_before_the_blocks : {false, true}) {
+        SCOPED_TRACE(killed_before_the_blocks ? "the first block file left" : "the second copy whole");
+        OtherEditor other = start_other_editor(
+            [&] {
+                BlockBank bank;
+                Palette colours;
+                numbered_store(3, bank, colours);
+                if (!start_recovery() || !write_recovery_copy(bank, colours, numbered_board(3), "")) return 1;
+                std::vector<uint8_t> first(BlockFileSize);
+                encode_block_image(bank, colours, first.data());
+                numbered_store(4, bank, colours);
+                if (!write_recovery_copy(bank, colours, numbered_board(4), "")) return 2;
+                if (killed_before_the_blocks)
+                    for (const auto& name : names_in(recovery_folder()))
+                        if (name.size() > 4 && name.substr(name.size() - 4) == ".BLK")
+                            write_bytes((fs::path(recovery_folder()) / name).string(), first);
+                return 0;
+            },
+            false);
+        ASSERT_EQ(wait_ready(other), 0);
+        finish(other, false);
+        ASSERT_TRUE(start_recovery());
+        RecoveryCopy copy;
+        ASSERT_TRUE(find_recovery_copy(copy));
+        BlockBank bank, expected_bank;
+        Palette colours, expected_colours;
+        Board read{};
+        ASSERT_TRUE(read_recovery_copy(bank, colours, read));
+        int n = killed_before_the_blocks ? 3 : 4;
+        numbered_store(n, expected_bank, expected_colours);
+        EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
+        Board expected = numbered_board(n);
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0);
+        ASSERT_TRUE(discard_recovery_copy());
+        end_recovery();
+    }
+}
+
 TEST_F(Recovery, TheOwnCopyIsRewrittenRemovedAndEndsWithTheEditor) {
     ASSERT_TRUE(start_recovery());
     BlockBank bank;
     Palette colours;
     numbered_store(7, bank, colours);
-    ASSERT_TRUE(write_recovery_copy(bank, colours, "A.BLK"));
+    ASSERT_TRUE(write_recovery_copy(bank, colours, Board{}, "A.BLK"));
     numbered_store(8, bank, colours);
-    ASSERT_TRUE(write_recovery_copy(bank, colours, "B.BLK"));
+    ASSERT_TRUE(write_recovery_copy(bank, colours, Board{}, "B.BLK"));
     std::vector<std::string> names = names_in(recovery_);
     ASSERT_EQ(names.size(), 3u); // ID.BLK, ID.info, ID.lock
     std::string id = names[0].substr(0, names[0].size() - 4);
@@ -272,11 +324,11 @@ TEST_F(Recovery, TheOwnCopyIsRewrittenRemovedAndEndsWithTheEditor) {
     // Removed while running: the lock stays, so nothing is offered anywhere.
     ASSERT_TRUE(remove_recovery_copy());
     EXPECT_EQ(names_in(recovery_), std::vector<std::string>{id + ".lock"});
-    ASSERT_TRUE(write_recovery_copy(bank, colours, "B.BLK"));
+    ASSERT_TRUE(write_recovery_copy(bank, colours, Board{}, "B.BLK"));
     end_recovery();
     EXPECT_TRUE(names_in(recovery_).empty());
     EXPECT_FALSE(recovery_running());
-    EXPECT_FALSE(write_recovery_copy(bank, colours, "B.BLK"));
+    EXPECT_FALSE(write_recovery_copy(bank, colours, Board{}, "B.BLK"));
 }
 
 TEST_F(Recovery, AFolderNameWithALineBreakComesBackWhole) {
@@ -390,7 +442,7 @@ TEST_F(Recovery, ADamagedCopyIsMovedToDeclinedUnreadWithOneNotice) {
     BlockBank bank, expected_bank;
     Palette colours, expected_colours;
     numbered_store(50, expected_bank, expected_colours);
-    ASSERT_TRUE(read_recovery_copy(bank, colours));
+    ASSERT_TRUE(read_recovery_copy(bank, colours, board_read));
     EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
 
     const char* notice = take_recovery_notice();
@@ -462,7 +514,7 @@ TEST_F(Recovery, AStateFolderThatCannotBeUsedIsReportedOnce) {
                   if (!notice || !std::strstr(notice, "no recovery copies") || !std::strstr(notice, "a file")) return 2;
                   if (take_recovery_notice()) return 3; // once
                   BlockBank bank{};
-                  if (write_recovery_copy(bank, default_palette, "")) return 4;
+                  if (write_recovery_copy(bank, default_palette, Board{}, "")) return 4;
                   RecoveryCopy copy;
                   if (find_recovery_copy(copy)) return 5;
                   return take_recovery_notice() ? 6 : 0;
@@ -478,10 +530,10 @@ TEST_F(Recovery, AStateFolderThatCannotBeUsedIsReportedOnce) {
                   std::error_code ignored;
                   fs::remove_all(recovery, ignored);
                   BlockBank bank{};
-                  if (write_recovery_copy(bank, default_palette, "")) return 2;
+                  if (write_recovery_copy(bank, default_palette, Board{}, "")) return 2;
                   const char* notice = take_recovery_notice();
                   if (!notice || !std::strstr(notice, "cannot write")) return 3;
-                  if (write_recovery_copy(bank, default_palette, "")) return 4;
+                  if (write_recovery_copy(bank, default_palette, Board{}, "")) return 4;
                   return take_recovery_notice() ? 5 : 0;
               }),
               0);
@@ -496,7 +548,7 @@ TEST_F(Recovery, AStateFolderThatCannotBeUsedIsReportedOnce) {
                   if (id.empty()) return 2;
                   fs::create_directory(recovery / (id + ".BLK"));
                   BlockBank bank{};
-                  if (write_recovery_copy(bank, default_palette, "")) return 3;
+                  if (write_recovery_copy(bank, default_palette, Board{}, "")) return 3;
                   const char* notice = take_recovery_notice();
                   if (!notice || !std::strstr(notice, (id + ".BLK").c_str())) return 4;
                   return std::strstr(notice, std::strerror(EISDIR)) ? 0 : 5;
@@ -561,7 +613,7 @@ TEST_F(Recovery, LeftoversOfEndedEditorsGoAndNothingElse) {
             BlockBank bank;
             Palette colours;
             numbered_store(2, bank, colours);
-            return start_recovery() && write_recovery_copy(bank, colours, "RUNS.BLK") ? 0 : 1;
+            return start_recovery() && write_recovery_copy(bank, colours, Board{}, "RUNS.BLK") ? 0 : 1;
         },
         true);
     ASSERT_EQ(wait_ready(running), 0);
@@ -605,7 +657,7 @@ TEST_F(Recovery, AQuitWithUnsavedWorkMovesTheCopyToDeclined) {
     BlockBank bank;
     Palette colours;
     numbered_store(4, bank, colours);
-    ASSERT_TRUE(write_recovery_copy(bank, colours, "WORK.BLK"));
+    ASSERT_TRUE(write_recovery_copy(bank, colours, Board{}, "WORK.BLK"));
     std::vector<std::string> names = names_in(recovery_);
     ASSERT_EQ(names.size(), 3u);
     std::string id = names[0].substr(0, names[0].size() - 4);

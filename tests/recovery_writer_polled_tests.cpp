@@ -69,7 +69,7 @@ TEST(PolledRecoveryWriter, AFailedWriteIsTriedAgainByThePollAfterTheRetryTime) {
     writes_to_fail = 1;
     testing::internal::CaptureStderr();
     auto begun = std::chrono::steady_clock::now();
-    hand_recovery_state(bank, colours, "PAGE.BLK", true);
+    hand_recovery_state(bank, colours, Board{}, "PAGE.BLK", true);
     recovery_writer_tick(); // the first write is due at once, and fails
     EXPECT_FALSE(recovery_copy_written());
     EXPECT_EQ(copy_on_disk(recovery), 0);
@@ -94,11 +94,11 @@ TEST(PolledRecoveryWriter, AFailedWriteIsTriedAgainByThePollAfterTheRetryTime) {
     // A new change after a failure is written in its own time, not the retry's.
     writes_to_fail = 1;
     numbered_store(4, bank, colours);
-    hand_recovery_state(bank, colours, "PAGE.BLK", true);
+    hand_recovery_state(bank, colours, Board{}, "PAGE.BLK", true);
     std::this_thread::sleep_for(std::chrono::milliseconds(RecoveryWriteGapMs + 50));
     recovery_writer_tick(); // fails
     numbered_store(5, bank, colours);
-    hand_recovery_state(bank, colours, "PAGE.BLK", true);
+    hand_recovery_state(bank, colours, Board{}, "PAGE.BLK", true);
     std::this_thread::sleep_for(std::chrono::milliseconds(RecoveryWriteGapMs + 50));
     recovery_writer_tick();
     EXPECT_EQ(copy_on_disk(recovery), 5);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "blocks/board.h"
 #include "recovery/sidecar.h"
 
 namespace {
@@ -20,6 +21,9 @@ SidecarFacts sample_facts() {
     facts.checksum_count = 2;
     facts.checksums[0] = 0x0123456789abcdefull;
     facts.checksums[1] = 0xfedcba9876543210ull;
+    facts.boards[0].places[0] = 3;                 // (0, 0): block 2
+    facts.boards[0].places[BoardSide * 9 + 9] = 8; // (9, 9): block 7
+    facts.boards[1].places[BoardSide * 4 + 2] = 1; // (4, 2): block 0
     return facts;
 }
 
@@ -43,8 +47,31 @@ TEST(Sidecar, WhatIsWrittenIsReadBackAsItWas) {
         EXPECT_EQ(back.written_ns, facts.written_ns);
         EXPECT_EQ(back.process, facts.process);
         ASSERT_EQ(back.checksum_count, checksums);
-        for (int i = 0; i < checksums; ++i) EXPECT_EQ(back.checksums[i], facts.checksums[i]) << i;
+        for (int i = 0; i < checksums; ++i) {
+            EXPECT_EQ(back.checksums[i], facts.checksums[i]) << i;
+            EXPECT_EQ(std::memcmp(&back.boards[i], &facts.boards[i], sizeof(Board)), 0) << i;
+        }
     }
+    // Each board as the text of NAME.BRD without its line ends.
+    std::string text = formatted(sample_facts());
+    EXPECT_NE(text.find("\nboard=3" + std::string(98, '.') + "8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nprevious_board=" + std::string(24, '.') + "1" + std::string(75, '.') + "\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(Sidecar, AnOlderSidecarWithoutABoardMeansAnEmptyOne) {
+    std::string text = formatted(sample_facts());
+    for (const char* key : {"\nboard=", "\nprevious_board="}) {
+        size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at + 1, text.find('\n', at + 1) - at);
+    }
+    ASSERT_EQ(text.find("board="), std::string::npos) << text;
+    SidecarFacts back;
+    ASSERT_TRUE(parse_sidecar(text.c_str(), back)) << text;
+    Board empty{};
+    for (const Board& read : back.boards) EXPECT_EQ(std::memcmp(&read, &empty, sizeof empty), 0);
 }
 
 TEST(Sidecar, ADamagedOrCutShortSidecarIsRefused) {
@@ -74,6 +101,10 @@ TEST(Sidecar, ADamagedOrCutShortSidecarIsRefused) {
         {"a checksum of another kind", replaced("fnv1a64:0123456789abcdef", "crc32:0123456789abcdef"), false},
         {"a checksum with no hex digit", replaced("fnv1a64:0123456789abcdef", "fnv1a64:0123456789abcdeg"), false},
         {"three checksums", good + "checksum=fnv1a64:0000000000000000\n", false},
+        {"a board one place short", replaced("........8\n", "........\n"), false},
+        {"a board one place long", replaced("........8\n", "........8.\n"), false},
+        {"a board with block 9", replaced("board=3", "board=9"), false},
+        {"a board with a blank", replaced("board=3", "board= "), false},
     };
     for (const Case& c : cases) {
         SidecarFacts facts;

@@ -1162,3 +1162,61 @@ TEST_F(TamselBlk, BoardWithoutABoardOrWithABadOneWritesNothing) {
         EXPECT_NE(stat("out.png", &info), 0) << "a picture was written";
     }
 }
+
+// info names the board beside the file and says whether it is one; copy
+// takes a good one along to NAME.BRD beside the copy, leaves a bad one
+// behind and says so, and writes no board where there is none.
+TEST_F(TamselBlk, InfoAndCopyKnowTheBoardBesideTheFile) {
+    BlockFileImage f = sample_file();
+    for (const char* name : {"GOOD.BLK", "BAD.BLK", "LONE.BLK"}) f.save(name);
+    // Read with CR LF, copied as the editor writes a board: LF only.
+    std::string crlf = crlf_without_last_end(SampleBoard);
+    write_bytes("GOOD.BRD", std::vector<uint8_t>(crlf.begin(), crlf.end()));
+    std::string bad = std::string(SampleBoard).substr(BoardSide + 1);
+    write_bytes("BAD.BRD", std::vector<uint8_t>(bad.begin(), bad.end()));
+    int placed = 0;
+    for (const char* c = SampleBoard; *c; ++c) placed += *c >= '1' && *c <= '8';
+
+    struct Case {
+        const char* file;
+        const char* info_says;
+        int copy_status;
+        const char* copy_says; // in standard error; empty: nothing
+        bool board_written;
+    } cases[] = {
+        {"GOOD.BLK", "Board: GOOD.BRD, ", 0, "", true},
+        {"BAD.BLK", "Board: BAD.BRD, not a board: 9 lines, not 10\n", 1,
+         "tamsel-blk: BAD.BRD: not a board: 9 lines, not 10; it is not copied (COPY.BLK was written)\n", false},
+        {"LONE.BLK", "Board: none beside it\n", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Finished info = blk({"info", c.file});
+        EXPECT_EQ(info.status, 0) << "the block file is clean whatever its board\n" << info.err;
+        EXPECT_NE(info.out.find(c.info_says), std::string::npos) << info.out;
+        Finished json = blk({"info", c.file, "--json"});
+        nlohmann::json facts = nlohmann::json::parse(json.out);
+        if (std::string(c.file) == "LONE.BLK") {
+            EXPECT_TRUE(facts["board"].is_null());
+        } else {
+            EXPECT_EQ(facts["board"]["good"], c.board_written);
+        }
+
+        std::filesystem::remove("COPY.BLK");
+        std::filesystem::remove("COPY.BRD");
+        Finished copy = blk({"copy", c.file, "-o", "COPY.BLK"});
+        EXPECT_EQ(copy.status, c.copy_status) << copy.err;
+        EXPECT_EQ(copy.err, c.copy_says);
+        EXPECT_EQ(read_bytes("COPY.BLK"), f.bytes()) << "the blocks are copied in every case";
+        struct stat info_of;
+        if (c.board_written)
+            EXPECT_EQ(text_of("COPY.BRD"), SampleBoard);
+        else
+            EXPECT_NE(stat("COPY.BRD", &info_of), 0) << "no board written";
+    }
+    EXPECT_NE(blk({"info", "GOOD.BLK"})
+                  .out.find("Board: GOOD.BRD, " + std::to_string(placed) + " of 100 places hold a block\n"),
+              std::string::npos);
+    Finished piped = blk({"info", "-"}, "GOOD.BLK");
+    EXPECT_NE(piped.out.find("Board: none (standard input has no folder)\n"), std::string::npos) << piped.out;
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "blocks/board.h"
 #include "blocks/history.h"
 #include "blocks/store.h"
 #include "devices/display.h"
@@ -15,6 +16,7 @@
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
+#include "ui/board_commands.h"
 #include "ui/undo_commands.h"
 #include "ui/window_title.h"
 
@@ -26,6 +28,7 @@ struct Handed {
     bool copy = false;    // the last state handed over was a copy (not its removal)
     BlockBank bank;
     Palette colours;
+    Board board;
     char name[sizeof EditorState::file_name] = {};
 };
 
@@ -35,6 +38,7 @@ void remember_handed() {
     handed.copy = true;
     handed.bank = block_bank;
     handed.colours = palette;
+    handed.board = board;
     std::snprintf(handed.name, sizeof handed.name, "%s", file_field_name());
 }
 
@@ -43,20 +47,21 @@ void hand_current_state() {
     if (work_unsaved()) {
         if (!handed.copy || std::memcmp(&handed.bank, &block_bank, sizeof block_bank) != 0 ||
             std::memcmp(&handed.colours, &palette, sizeof palette) != 0 ||
-            std::strcmp(handed.name, file_field_name()) != 0) {
+            std::memcmp(&handed.board, &board, sizeof board) != 0 || std::strcmp(handed.name, file_field_name()) != 0) {
             remember_handed();
-            hand_recovery_state(block_bank, palette, file_field_name(), true);
+            hand_recovery_state(block_bank, palette, board, file_field_name(), true);
         }
     } else if (handed.copy) {
         handed.copy = false;
-        hand_recovery_state(block_bank, palette, "", false);
+        hand_recovery_state(block_bank, palette, board, "", false);
     }
 }
 
-// Y: the copy's blocks, palette and name as one step, shown as after a LOAD.
+// Y: the copy's blocks, palette, board and name as one step, shown as after
+// a LOAD.
 void take_back(const RecoveryCopy& copy) {
     begin_step();
-    if (!read_recovery_copy(block_bank, palette)) {
+    if (!read_recovery_copy(block_bank, palette, board)) {
         // Gone or torn since it was found: nothing changed, and it stays
         // for the next start.
         end_step(StepKind::Recovered, editor.current_block);
@@ -72,12 +77,12 @@ void take_back(const RecoveryCopy& copy) {
     for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
     show_colour_levels();
     show_all_thumbnails();
-    show_block(editor.current_block);
+    show_edit_area();
     show_file_field(editor.file_name);
 
     // This editor's own copy first, so that the work is never without one.
     remember_handed();
-    hand_recovery_state(block_bank, palette, file_field_name(), true);
+    hand_recovery_state(block_bank, palette, board, file_field_name(), true);
     flush_recovery_writes();
     if (recovery_copy_written()) discard_recovery_copy();
 }

@@ -2,7 +2,8 @@
 """The editing tools in the real window: the right button, a Shift and a Ctrl
 press, H, T held and released, F1 and back, Ctrl+C in one editor with
 Ctrl+V in a second one through the desktop's clipboard, and the board: B and
-back, drags that put blocks on it and empty places, H on a placed block.
+back, drags that put blocks on it and empty places, H on a placed block,
+and its file NAME.BRD saved and loaded beside the block file.
 
 usage: edit_window_tests.py PATH/TO/tamsel PATH/TO/expected_screen [TEST...]
 
@@ -405,6 +406,82 @@ class Run:
             editor.quit()
         finally:
             editor.stop()
+
+    def test_board_save_and_load(self):
+        """SAVE writes NAME.BRD beside a block file that stays byte for byte
+        what it is without a board; the file named at start-up and LOAD
+        (after NEW emptied the board) bring the board back."""
+        folder = self.folder("board_file")
+        plain = Editor(self.binary, folder)
+        try:
+            self.save_as(plain, "plain")
+            if os.path.exists(os.path.join(folder, "PLAIN.BRD")):
+                raise Failure("an empty board was saved where none stood")
+            plain.quit()
+        finally:
+            plain.stop()
+        editor = Editor(self.binary, folder)
+        try:
+            editor.key("b", ord("b"))
+            editor.drag([place_centre(1, 1), place_centre(6, 1), place_centre(6, 4)])
+            editor.move(*REST)
+            placed = self.same(editor, "placed", self.expected(editor, "placed"), "a drag of placements")
+            self.save_as(editor, "art")
+            editor.quit()
+        finally:
+            editor.stop()
+        blocks = open(os.path.join(folder, "ART.BLK"), "rb").read()
+        if blocks != open(os.path.join(folder, "PLAIN.BLK"), "rb").read() or len(blocks) != 14496:
+            raise Failure("ART.BLK differs from the block file saved without a board")
+        rows = [["."] * 10 for _ in range(10)]
+        for i in range(1, 7):
+            rows[1][i] = "1"
+        for j in range(1, 5):
+            rows[j][6] = "1"
+        want = "".join("".join(row) + "\n" for row in rows).encode()
+        got = open(os.path.join(folder, "ART.BRD"), "rb").read()
+        if got != want:
+            raise Failure(f"ART.BRD holds {got!r}, not {want!r}")
+
+        def board_area(screen):
+            return b"".join(screen[y * SCREEN_W * 3:(y * SCREEN_W + 301) * 3] for y in range(301))
+
+        again = Editor(self.binary, folder, block="ART.BLK")
+        try:
+            again.key("b", ord("b"))
+            time.sleep(0.3)
+            if board_area(again.screen("loaded")) != board_area(placed):
+                raise Failure("the board of ART.BLK named at start-up is not the board saved")
+            again.click(470, 135)  # NEW FILE: the board empties
+            time.sleep(0.3)
+            if board_area(again.screen("new")) == board_area(placed):
+                raise Failure("NEW FILE left the board")
+            again.click(470, 200)
+            time.sleep(0.3)
+            again.xdotool("type", "--delay", "50", "art")
+            again.xdotool("key", "Return")
+            time.sleep(0.5)
+            if board_area(again.screen("load")) != board_area(placed):
+                raise Failure("LOAD FILE did not bring the saved board back")
+            again.quit()
+        finally:
+            again.stop()
+        if open(os.path.join(folder, "ART.BLK"), "rb").read() != blocks:
+            raise Failure("ART.BLK changed by loading it")
+        if open(os.path.join(folder, "ART.BRD"), "rb").read() != want:
+            raise Failure("ART.BRD changed by loading it")
+
+    @staticmethod
+    def save_as(editor, name):
+        """SAVE FILE with `name` typed at its prompt (no replay of the
+        screen after it: the core's replay would save in the same folder)."""
+        editor.click(470, 165)
+        time.sleep(0.3)
+        editor.xdotool("type", "--delay", "50", name)
+        editor.xdotool("key", "Return")
+        time.sleep(0.5)
+        if not os.path.exists(os.path.join(editor.folder, name.upper() + ".BLK")):
+            raise Failure(f"SAVE FILE wrote no {name.upper()}.BLK")
 
     def test_copy_and_paste_between_editors(self):
         first = Editor(self.binary, self.folder("copy"))

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/board.h"
 #include "blocks/store.h"
 #include "files/block_image.h"
 #include "recovery/recovery.h"
@@ -29,6 +30,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+Board board_read; // the board a read of a copy gives
 
 void set_variable(const wchar_t* name, const std::wstring& value, bool remove = false) {
     ::SetEnvironmentVariableW(name, remove ? nullptr : value.c_str());
@@ -65,7 +68,7 @@ const bool ran_as_child = [] {
     BlockBank bank;
     Palette colours;
     numbered_store(n, bank, colours);
-    bool written = start_recovery() && write_recovery_copy(bank, colours, std::strcmp(name, "-") ? name : "");
+    bool written = start_recovery() && write_recovery_copy(bank, colours, Board{}, std::strcmp(name, "-") ? name : "");
     std::ofstream(task + used) << (written ? "ready" : "failed");
     if (stay)
         for (;;) ::Sleep(INFINITE);
@@ -200,11 +203,11 @@ TEST_F(RecoveryWindows, TheOwnCopyLivesUnderLocalAppDataWithALockNobodyElseCanOp
     BlockBank bank;
     Palette colours;
     numbered_store(3, bank, colours);
-    ASSERT_TRUE(write_recovery_copy(bank, colours, "FOREST.BLK"));
+    ASSERT_TRUE(write_recovery_copy(bank, colours, Board{}, "FOREST.BLK"));
     EXPECT_EQ(names_in(recovery_), (std::vector<std::string>{id + ".BLK", id + ".info", id + ".lock"}));
     EXPECT_EQ(fs::file_size(recovery_ / (id + ".BLK")), BlockFileSize);
     numbered_store(4, bank, colours);
-    ASSERT_TRUE(write_recovery_copy(bank, colours, "FOREST.BLK")) << "rewritten over the first copy";
+    ASSERT_TRUE(write_recovery_copy(bank, colours, Board{}, "FOREST.BLK")) << "rewritten over the first copy";
 
     ASSERT_TRUE(remove_recovery_copy());
     EXPECT_EQ(names_in(recovery_), std::vector<std::string>{id + ".lock"});
@@ -227,7 +230,7 @@ TEST_F(RecoveryWindows, ACopyIsOfferedOnlyOnceItsEditorHasEndedAndIsReadBackExac
     BlockBank bank, expected_bank;
     Palette colours, expected_colours;
     numbered_store(5, expected_bank, expected_colours);
-    ASSERT_TRUE(read_recovery_copy(bank, colours));
+    ASSERT_TRUE(read_recovery_copy(bank, colours, board_read));
     EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
     ASSERT_TRUE(discard_recovery_copy());
     for (const auto& name : names_in(recovery_)) EXPECT_EQ(name.find(copy.id), std::string::npos) << name;
@@ -237,7 +240,7 @@ TEST_F(RecoveryWindows, ACopyIsOfferedOnlyOnceItsEditorHasEndedAndIsReadBackExac
     ASSERT_TRUE(find_recovery_copy(copy)) << "not offered after TerminateProcess";
     EXPECT_EQ(copy.process, long(running.process.dwProcessId));
     numbered_store(6, expected_bank, expected_colours);
-    ASSERT_TRUE(read_recovery_copy(bank, colours));
+    ASSERT_TRUE(read_recovery_copy(bank, colours, board_read));
     EXPECT_TRUE(same_store(bank, colours, expected_bank, expected_colours));
 }
 
@@ -372,7 +375,7 @@ TEST_F(RecoveryWindows, AQuitWithUnsavedWorkMovesTheCopyToDeclined) {
     BlockBank bank;
     Palette colours;
     numbered_store(7, bank, colours);
-    ASSERT_TRUE(write_recovery_copy(bank, colours, "WORK.BLK"));
+    ASSERT_TRUE(write_recovery_copy(bank, colours, Board{}, "WORK.BLK"));
     std::string id = names_in(recovery_)[0].substr(0, names_in(recovery_)[0].size() - 4);
     ASSERT_TRUE(end_recovery_declining());
     EXPECT_TRUE(names_in(recovery_).empty()) << "the lock file is deleted through its own handle";
