@@ -1142,9 +1142,7 @@ def test_board_saved(run):
     editor.release(place(5, 3))
     editor.file_command(SAVE_FILE, "forest")
     editor.screen_is_expected("SAVE of the board shows the name as the core does")
-    if not os.path.exists(os.path.join(editor.folder, "FOREST.BRD")):
-        run.skip("board saved", "the core's SAVE FILE writes no NAME.BRD yet")
-        return
+    run.check(os.path.exists(os.path.join(editor.folder, "FOREST.BRD")), "the core's SAVE writes FOREST.BRD beside it")
     stored = in_storage(page, "FOREST.BRD")
     run.check(stored == editor.core_file("FOREST.BRD"), "SAVE stores FOREST.BRD in IndexedDB, the core's bytes",
               "IndexedDB has %r" % stored)
