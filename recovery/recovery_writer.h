@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "blocks/board.h"
 #include "blocks/store.h"
+#include "recovery/recovery.h"
 
 // Writes at least this far apart while changes go on; the copy on disk is
 // then at most this much (and one write) older than the last change.
@@ -20,6 +22,32 @@ constexpr int32_t RecoveryWriteGapMs = 1000;
 // (with no further change handed over), so that while the disk works the
 // copy is at most this much behind.
 constexpr int32_t RecoveryRetryMs = 2000;
+
+// What the copy must show, as the poll last handed it over; both forms of
+// the writer keep one and write it the same way.
+struct HandedState {
+    BlockBank bank;
+    Palette colours;
+    Board board;
+    char name[RecoveryNameSize] = {};
+    bool keep = false; // false: no copy (it is removed)
+};
+
+inline void take_handed_state(HandedState& into, const BlockBank& bank, const Palette& colours, const Board& board,
+                              const char* name, bool keep) {
+    into.bank = bank;
+    into.colours = colours;
+    into.board = board;
+    std::snprintf(into.name, sizeof into.name, "%s", name);
+    into.keep = keep;
+}
+
+// The copy written, or removed when there is to be none; false when that
+// failed (the notice says why).
+inline bool write_handed_state(const HandedState& handed) {
+    return handed.keep ? write_recovery_copy(handed.bank, handed.colours, handed.board, handed.name)
+                       : remove_recovery_copy();
+}
 
 // Before the window opens and any other thread starts: the desktop form
 // holds back SIGINT, SIGTERM and SIGHUP in every thread to come and starts

@@ -17,11 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Writer {
     bool running = false;
-    BlockBank bank;
-    Palette colours;
-    Board board;
-    char name[RecoveryNameSize] = {};
-    bool keep = false;
+    HandedState given;
     bool pending = false; // handed over and not yet written
     bool failed = false;  // the last write of what is pending failed: tried again after RecoveryRetryMs
     Clock::time_point last_write{}, last_try{};
@@ -33,12 +29,11 @@ Writer state;
 
 void write_now() {
     Clock::time_point begun = Clock::now();
-    bool ok = state.keep ? write_recovery_copy(state.bank, state.colours, state.board, state.name)
-                         : remove_recovery_copy();
-    state.last_write_ok = state.keep && ok;
+    bool ok = write_handed_state(state.given);
+    state.last_write_ok = state.given.keep && ok;
     Clock::time_point done = Clock::now();
     say_recovery_notices();
-    if (state.keep) {
+    if (state.given.keep) {
         state.last_write = done;
         state.last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(done - begun).count();
     }
@@ -50,7 +45,7 @@ void write_now() {
 // When what is pending is to be written.
 Clock::time_point write_due() {
     if (state.failed) return state.last_try + std::chrono::milliseconds(RecoveryRetryMs);
-    if (state.keep) return state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
+    if (state.given.keep) return state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
     return Clock::time_point{};
 }
 
@@ -63,11 +58,7 @@ void start_recovery_writer() { state.running = true; }
 void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
                          bool keep) {
     if (!state.running) return;
-    state.bank = bank;
-    state.colours = colours;
-    state.board = board;
-    std::snprintf(state.name, sizeof state.name, "%s", name);
-    state.keep = keep;
+    take_handed_state(state.given, bank, colours, board, name, keep);
     state.pending = true;
     // Something new is tried in its own time, not the retry's.
     state.failed = false;

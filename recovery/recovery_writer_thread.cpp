@@ -29,11 +29,7 @@ struct Writer {
     bool running = false;
     // The state handed over, by version; `written` is the version on disk,
     // `tried` the one last tried (written, or failed).
-    BlockBank bank;
-    Palette colours;
-    Board board;
-    char name[RecoveryNameSize] = {};
-    bool keep = false;
+    HandedState given;
     uint64_t handed = 0, written = 0, tried = 0;
     bool failed = false; // the last write failed: tried again after RecoveryRetryMs
     Clock::time_point last_try{};
@@ -54,7 +50,7 @@ Clock::time_point write_due() {
     bool untried = state.tried != state.handed;
     if (state.urgent && untried) return Clock::now();
     if (state.failed && !untried) return state.last_try + std::chrono::milliseconds(RecoveryRetryMs);
-    if (state.keep) return state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
+    if (state.given.keep) return state.last_write + std::chrono::milliseconds(RecoveryWriteGapMs);
     return Clock::now();
 }
 
@@ -81,15 +77,11 @@ void write_loop() {
         }
         uint64_t version = state.handed;
         bool final_try = state.stop; // asked to end before this write began
-        bool keep = state.keep;
-        BlockBank bank = state.bank;
-        Palette colours = state.colours;
-        Board board = state.board;
-        char name[sizeof state.name];
-        std::memcpy(name, state.name, sizeof name);
+        HandedState writing = state.given;
+        bool keep = writing.keep;
         held.unlock();
         Clock::time_point begun = Clock::now();
-        bool ok = keep ? write_recovery_copy(bank, colours, board, name) : remove_recovery_copy();
+        bool ok = write_handed_state(writing);
         Clock::time_point done = Clock::now();
         say_recovery_notices();
         held.lock();
@@ -128,7 +120,7 @@ void stop_writer() {
 void before_exit() {
     stop_writer();
     // No copy kept: nothing is left to recover, so the lock file goes too.
-    if (!state.keep) end_recovery();
+    if (!state.given.keep) end_recovery();
 }
 
 } // namespace
@@ -152,11 +144,7 @@ void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Bo
     if (!state.running) return;
     {
         std::lock_guard<std::mutex> held(state.lock);
-        state.bank = bank;
-        state.colours = colours;
-        state.board = board;
-        std::snprintf(state.name, sizeof state.name, "%s", name);
-        state.keep = keep;
+        take_handed_state(state.given, bank, colours, board, name, keep);
         ++state.handed;
         // Between two writes the writer waits for the time of the next one
         // and takes the newest state then; only an idle writer needs waking.
