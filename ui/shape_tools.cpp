@@ -2,7 +2,7 @@
 
 #include "blocks/shapes.h"
 #include "blocks/store.h"
-#include "devices/platform.h"
+#include "devices/input.h"
 #include "ui/edit_commands.h"
 #include "ui/tool_state.h"
 
