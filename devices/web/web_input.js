@@ -223,7 +223,7 @@ Module.input = (() => {
   // desktop's. The keys the editor takes stay in the page (an arrow key
   // would scroll it, F1 open the browser's help); the rest keep their
   // meaning (Ctrl+R, Ctrl+W, Ctrl+T, F5, ...).
-  const editorKeys = /^(?:[hvrtzy]|Arrow(?:Up|Down|Left|Right)|Delete|F1)$/i;
+  const editorKeys = /^(?:[hvrtzylu]|Arrow(?:Up|Down|Left|Right)|Delete|F1)$/i;
   const commandKey = (e) => {
     if (e.altKey || e.metaKey) return;
     const code = commandCode(e);
