@@ -99,3 +99,46 @@ TEST_F(ShownScreen, AChangeBackToWhatIsShownIsNoChange) {
 }
 
 } // namespace
+
+namespace {
+
+// Joining the changes of a present down to a few rectangles: the pair next
+// to each other that adds the fewest pixels goes first, nothing changed is
+// lost, and a list already short enough stays as it is.
+TEST(JoinChanges, JoinsNeighboursThatAddTheFewestPixelsUntilFewEnoughRemain) {
+    struct Case {
+        const char* name;
+        std::vector<PixelRect> rects;
+        int most;
+        std::vector<PixelRect> joined;
+    } cases[] = {
+        {"few enough already", {{0, 0, 15, 15}, {100, 100, 115, 115}}, 2, {{0, 0, 15, 15}, {100, 100, 115, 115}}},
+        {"the closer pair joins",
+         {{0, 0, 15, 15}, {16, 16, 31, 31}, {300, 200, 315, 215}},
+         2,
+         {{0, 0, 31, 31}, {300, 200, 315, 215}}},
+        {"a diagonal down to one",
+         {{0, 0, 15, 15}, {16, 16, 31, 31}, {32, 32, 47, 47}, {48, 48, 63, 63}},
+         1,
+         {{0, 0, 63, 63}}},
+        {"neighbours in the list only, the cheaper pair",
+         {{0, 0, 15, 15}, {400, 0, 415, 15}, {16, 0, 31, 15}},
+         2,
+         {{0, 0, 15, 15}, {16, 0, 415, 15}}},
+        {"at least one", {{0, 0, 15, 15}, {20, 20, 35, 35}}, 0, {{0, 0, 35, 35}}},
+    };
+    for (Case& c : cases) {
+        std::vector<PixelRect> rects = c.rects;
+        int count = join_changes(rects.data(), int(rects.size()), c.most);
+        rects.resize(size_t(count));
+        EXPECT_EQ(describe(rects), describe(c.joined)) << c.name;
+        for (const PixelRect& before : c.rects) {
+            bool kept = false;
+            for (const PixelRect& r : rects)
+                kept |= r.x1 <= before.x1 && r.y1 <= before.y1 && r.x2 >= before.x2 && r.y2 >= before.y2;
+            EXPECT_TRUE(kept) << c.name << ": " << describe({before}) << " lost";
+        }
+    }
+}
+
+} // namespace

@@ -491,12 +491,6 @@ def preview_paint_rect(s):
     return (x, y, x + PREVIEW_PAINT_EXTENT - 1, y + PREVIEW_PAINT_EXTENT - 1)
 
 
-def line_rect(s):
-    """The line from cell (0, 0) to the pointer's cell: its cells' box."""
-    c, r = s["x"] // GRID_PITCH, s["y"] // GRID_PITCH
-    return (1, 1, GRID_PITCH * c + 9, GRID_PITCH * r + 9)
-
-
 def sample_figures(name, kind, samples, presents, effect_rect):
     """Figures of the samples of one kind ('d' a press, 'm' a motion) of
     phase `name`: from leaving SDL's queue to the end of the present after
@@ -525,9 +519,10 @@ def drawing_against_yardstick(build, folder, window, samples, presents):
     """A paint in the standing preview and a line drag's frame, each p99
     against bare_window presenting the same area: the bounding box of the
     nine copies of a cell, and the whole grid (the line runs corner to
-    corner)."""
+    corner, and the cells where one frame's line differs from the last's lie
+    all along it). A frame's present must draw at least the line's new end."""
     figures = {"preview paint": sample_figures("preview", "d", samples, presents, preview_paint_rect),
-               "line frame": sample_figures("line", "m", samples, presents, line_rect)}
+               "line frame": sample_figures("line", "m", samples, presents, cell_rect)}
     yardsticks = {"preview paint": edit_yardstick(build, folder, window, None, PREVIEW_PAINT_EXTENT, "preview"),
                   "line frame": edit_yardstick(build, folder, window, None, GRID_EXTENT, "line")}
     for name, p99 in figures.items():
