@@ -85,31 +85,6 @@ int shown_changes(PixelRect area, PixelRect* rects) {
     return count;
 }
 
-static long pixels_of(const PixelRect& r) { return long(r.x2 - r.x1 + 1) * long(r.y2 - r.y1 + 1); }
-
-static PixelRect bounding(const PixelRect& a, const PixelRect& b) {
-    return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
-}
-
-int join_changes(PixelRect* rects, int count, int most) {
-    if (most < 1) most = 1;
-    while (count > most) {
-        int best = 0;
-        long best_added = -1;
-        for (int i = 0; i + 1 < count; ++i) {
-            long added = pixels_of(bounding(rects[i], rects[i + 1])) - pixels_of(rects[i]) - pixels_of(rects[i + 1]);
-            if (best_added < 0 || added < best_added) {
-                best = i;
-                best_added = added;
-            }
-        }
-        rects[best] = bounding(rects[best], rects[best + 1]);
-        for (int i = best + 1; i + 1 < count; ++i) rects[i] = rects[i + 1];
-        --count;
-    }
-    return count;
-}
-
 void note_shown(PixelRect r) {
     for (int y = r.y1; y <= r.y2; ++y) std::memcpy(&shown[y][r.x1], &surface.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
 }

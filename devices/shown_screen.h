@@ -22,12 +22,5 @@ constexpr int MaxChangedRects = ScreenHeight / TileSize * MaxRunsPerBand;
 // columns are joined.
 int shown_changes(PixelRect area, PixelRect* rects);
 
-// Joins rectangles of `rects` until at most `most` remain, each time the two
-// next to each other in the list (shown_changes gives them top to bottom)
-// whose bounding box adds the fewest pixels beyond theirs; returns the new
-// count. For a window system that takes every rectangle as a request of its
-// own: a diagonal line changes a tile or two in every band.
-int join_changes(PixelRect* rects, int count, int most);
-
 // The pixels of `r` (on the screen) are now shown as the surface has them.
 void note_shown(PixelRect r);

@@ -14,11 +14,6 @@
 #include "devices/shown_screen.h"
 #include "devices/surface.h"
 
-// At most this many rectangles a present: X11 takes each as a request of its
-// own, and a few dozen small ones (a line across the grid) cost more, and
-// vary more, than a few larger ones.
-constexpr int MaxPushedRects = 6;
-
 // The window pixels that screen area `area` covers, inside a w x h window.
 static SDL_Rect window_rect(PixelRect area, int w, int h) {
     int x1 = std::max(sdl.offset_x + area.x1 * sdl.scale, 0);
@@ -38,7 +33,7 @@ static bool present_framebuffer(PixelRect area, bool full) {
     if (full)
         changed[0] = area; // the whole screen
     else
-        count = join_changes(changed, shown_changes(area, changed), MaxPushedRects);
+        count = shown_changes(area, changed);
     timing_present_compared();
     if (count == 0) {
         timing_present_pushed(0, 0);
