@@ -11,6 +11,7 @@
 #include "ui/picks.h"
 #include "ui/pointer_tools.h"
 #include "ui/recovery_keeper.h"
+#include "ui/tiled_preview.h"
 #include "ui/tool_state.h"
 #include "ui/undo_commands.h"
 
@@ -47,6 +48,15 @@ constexpr MenuBand menu_bands[] = {
 };
 
 void show_pointer_readout(int16_t x, int16_t y) {
+    // Over the standing preview: the cell under the pointer in its copy.
+    int16_t c, r;
+    if (edit_tools.preview_standing) {
+        if (preview_cell_under(x, y, c, r))
+            show_readout(r + 1, c + 1);
+        else
+            show_readout_blank();
+        return;
+    }
     // Over the board: the place under the pointer, 1-10.
     int pitch = board_tools.shown ? BoardPlaceSize : GridPitch;
     if (x < GridExtent && y < GridExtent)

@@ -84,12 +84,12 @@ static Board board_before;
 // comes back first, so that the step's redraw lands on the grid and not on
 // the preview, and the preview is then drawn again from the result.
 static void take_step(HistoryChange (*step)(), bool redone) {
-    bool preview = edit_tools.preview_shown;
-    if (preview) end_tiled_preview();
+    settle_shape();
+    lift_tiled_preview();
     bank_before = block_bank;
     board_before = board;
     show_history_change(step(), redone, &bank_before, &board_before);
-    if (preview) show_tiled_preview();
+    redraw_tiled_preview();
 }
 
 void undo_last_step() { take_step(undo_step, false); }

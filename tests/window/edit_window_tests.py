@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The editing tools in the real window: the right button, a Shift and a Ctrl
-press, H, T held and released, F1 and back, Ctrl+C in one editor with
+press, H, T held and released, Shift+T and paints in the standing preview's
+copies at both scales, lines and rectangles dragged with L, U and Shift+U
+held (and one dropped by Escape), F1 and back, Ctrl+C in one editor with
 Ctrl+V in a second one through the desktop's clipboard, and the board: B and
 back, drags that put blocks on it and empty places, H on a placed block,
 and its file NAME.BRD saved and loaded beside the block file.
@@ -348,6 +350,80 @@ class Run:
             self.same(editor, "preview", self.expected(editor, "preview"), "T held: the tiled preview")
             editor.key_up("t", ord("t"))
             self.same(editor, "released", before, "T released: the grid as before")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_standing_preview(self):
+        editor = Editor(self.binary, self.folder("standing_preview"))
+        try:
+            editor.click(14 * 40 + 20, 390)  # colour 14
+            editor.move(*REST)
+            before = editor.screen("before")
+            editor.key("shift+t", ord("t"), SHIFT)
+            self.same(editor, "standing", self.expected(editor, "standing"), "Shift+T: the preview stands")
+            # A paint in the corner copy (bottom right), and after Z one in
+            # the larger preview's top right copy.
+            editor.click(2 * 90 + 3 * 7 + 1, 2 * 90 + 3 * 8 + 1)
+            editor.move(*REST)
+            self.same(editor, "painted", self.expected(editor, "painted"), "a paint in the corner copy")
+            editor.key("z", ord("z"))
+            editor.click(150 + 5 * 20 + 2, 5 * 3 + 2)
+            editor.move(*REST)
+            self.same(editor, "larger", self.expected(editor, "larger"), "Z: 2 x 2 copies, painted in")
+            editor.key("shift+t", ord("t"), SHIFT)
+            after = self.same(editor, "grid", self.expected(editor, "grid"), "Shift+T again: the grid")
+            if after == before:
+                raise Failure("the paints in the preview did not reach the grid")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_line_and_rectangles_dragged(self):
+        editor = Editor(self.binary, self.folder("shapes"))
+        try:
+            editor.click(10 * 40 + 20, 390)  # colour 10
+            editor.key_down("l", ord("l"))
+            editor.drag([cell_centre(1, 27), cell_centre(9, 14), cell_centre(24, 18)])
+            editor.key_up("l", ord("l"))
+            editor.move(*REST)
+            self.same(editor, "line", self.expected(editor, "line"), "L held and a drag: a line")
+            editor.key_down("u", ord("u"))
+            editor.drag([cell_centre(16, 2), cell_centre(27, 11)])
+            editor.key_up("u", ord("u"))
+            editor.move(*REST)
+            self.same(editor, "outline", self.expected(editor, "outline"), "U held and a drag: an outline")
+            editor.key_down("shift+u", ord("u"), SHIFT)
+            editor.drag([cell_centre(20, 5), cell_centre(23, 8)], modifiers=SHIFT)
+            editor.key_up("shift+u", ord("u"), SHIFT)
+            editor.move(*REST)
+            self.same(editor, "filled", self.expected(editor, "filled"), "Shift+U held and a drag: filled")
+            # Escape during a drag drops the shape.
+            before = editor.screen("before_escape")
+            editor.key_down("l", ord("l"))
+            x, y = cell_centre(3, 3)
+            editor.move(x, y)
+            editor.xdotool("mousedown", 1)
+            time.sleep(0.1)
+            editor.session.append(f"q {x} {y} 1 0 0")
+            x, y = cell_centre(20, 22)
+            s = editor.scale
+            editor.xdotool("mousemove", "--window", editor.window, editor.ox + x * s + s // 2, editor.oy + y * s + s // 2)
+            time.sleep(0.1)
+            editor.session.append(f"q {x} {y} 1 0 0")
+            editor.xdotool("key", "Escape")
+            time.sleep(0.15)
+            editor.session += [f"q {x} {y} 1 0 0", f"c {EXTENDED + SCAN['Escape']} 0 1",
+                               f"c {EXTENDED + SCAN['Escape']} 0 0"]
+            editor.xdotool("mouseup", 1)
+            time.sleep(0.1)
+            editor.session += [f"q {x} {y} 0 0 0"]
+            editor.pointer = (x, y)
+            editor.key_up("l", ord("l"))
+            editor.move(*REST)
+            self.same(editor, "dropped", before, "Escape during an L drag: the cells as before")
+            editor.key("ctrl+z", ord("z"), CTRL)
+            self.same(editor, "undone", self.expected(editor, "undone"), "Ctrl+Z takes the filled rectangle back")
             editor.quit()
         finally:
             editor.stop()
