@@ -97,8 +97,39 @@ bool pair_through(const Palette& colours, const PaletteEntry& wanted, int& first
     return best_span >= 0;
 }
 
+// What was worked out for a colour, kept for the next cell of the same
+// levels: a smooth area of a picture repeats its levels from cell to cell,
+// and working out a mix tries every pair of entries. Direct-mapped by the
+// levels; a slot holds the last colour that fell in it.
+template <typename Answer>
+class ColourMemo {
+public:
+    template <typename Work>
+    const Answer& get(const PaletteEntry& colour, Work work) {
+        uint32_t key = uint32_t(colour.red & 63) << 12 | uint32_t(colour.green & 63) << 6 | uint32_t(colour.blue & 63);
+        Slot& slot = slots_[(key * 2654435761u) >> (32 - SlotBits)];
+        if (!slot.used || slot.key != key) slot = {key, true, work(colour)};
+        return slot.answer;
+    }
+
+private:
+    static constexpr int SlotBits = 10;
+    struct Slot {
+        uint32_t key;
+        bool used;
+        Answer answer;
+    };
+    Slot slots_[1 << SlotBits] = {};
+};
+
+struct LinePair {
+    bool found;
+    int first, second;
+};
+
 void dither_ordered(const PaletteEntry wanted[CellsPerBlock], const int16_t fixed[CellsPerBlock],
                     const Palette& colours, Block& block) {
+    ColourMemo<Mix> mixes;
     for (int c = 0; c < BlockSide; ++c)
         for (int r = 0; r < BlockSide; ++r) {
             int k = BlockSide * c + r;
@@ -106,7 +137,7 @@ void dither_ordered(const PaletteEntry wanted[CellsPerBlock], const int16_t fixe
                 block.cells[k] = fixed[k];
                 continue;
             }
-            Mix mix = mix_for(colours, wanted[k]);
+            const Mix& mix = mixes.get(wanted[k], [&](const PaletteEntry& w) { return mix_for(colours, w); });
             block.cells[k] = int16_t(ordered_rank(c, r) < mix.share ? mix.second : mix.first);
         }
 }
@@ -123,6 +154,7 @@ void dither_ordered(const PaletteEntry wanted[CellsPerBlock], const int16_t fixe
 // flat area between two entries would not come out as a mix of those two.
 void dither_diffusion(const PaletteEntry wanted[CellsPerBlock], const int16_t fixed[CellsPerBlock],
                       const Palette& colours, Block& block) {
+    ColourMemo<LinePair> pairs;
     Levels error_rows[2][BlockSide] = {};
     for (int r = 0; r < BlockSide; ++r) {
         Levels* here = error_rows[r % 2];
@@ -140,8 +172,13 @@ void dither_diffusion(const PaletteEntry wanted[CellsPerBlock], const int16_t fi
             Levels value = {std::clamp(float(w.red) + here[c].red, 0.0f, float(HighestLevel)),
                             std::clamp(float(w.green) + here[c].green, 0.0f, float(HighestLevel)),
                             std::clamp(float(w.blue) + here[c].blue, 0.0f, float(HighestLevel))};
-            int first = 0, second = 0, entry;
-            bool on_line = pair_through(colours, w, first, second);
+            const LinePair& pair = pairs.get(w, [&](const PaletteEntry& c) {
+                LinePair found = {false, 0, 0};
+                found.found = pair_through(colours, c, found.first, found.second);
+                return found;
+            });
+            int first = pair.first, second = pair.second, entry;
+            bool on_line = pair.found;
             if (on_line)
                 entry = distance(value, colours.entries[first]) <= distance(value, colours.entries[second]) ? first
                                                                                                             : second;
