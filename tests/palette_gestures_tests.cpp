@@ -22,6 +22,7 @@
 #include "ui/event_poll.h"
 #include "ui/palette_gestures.h"
 #include "ui/tool_state.h"
+#include "ui/undo_commands.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ TEST(PaletteGestures, EachWorkChangesTheStoreAndTheScreenAsOneStep) {
         EXPECT_EQ(editor.current_colour, g.colour_after);
         EXPECT_EQ(editor.current_block, ShownBlock);
         EXPECT_EQ(history_usage().undo_steps, g.changes ? 1 : 0);
+        EXPECT_EQ(work_unsaved(), g.changes);
         EXPECT_EQ(armed_palette_work(), PaletteWork::None);
         EXPECT_TRUE(pointer_visible());
         const Shown after = now();
