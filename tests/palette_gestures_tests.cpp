@@ -203,9 +203,15 @@ const std::vector<GestureCase>& gesture_cases() {
         {"released on the same swatch: only the pick", 9, [] { drag(6, 6, false, ModifierCtrl); }, nothing, 6, false},
         {"released over the grid: only the pick", 9, [] { drag(6, -1, false, ModifierShift); }, nothing, 6, false},
         {"a right press let go over the grid: nothing", 9, [] { drag(3, -1, true); }, nothing, 9, false},
-        {"Swap armed, taps on 3 and 9", 14,
+        {"Swap armed during the button's own tap, taps on 3 and 9", 14,
          [] {
+             // The touch button's tap, off the bar, handled in a poll before
+             // the gestures have seen that press.
+             poll_at(RestX, RestY, true);
+             palette_tools.left_held = false;
              arm_palette_work(PaletteWork::Swap);
+             poll_at(RestX, RestY, true);
+             poll_at(RestX, RestY);
              tap_swatch(3);
              tap_swatch(9);
          },

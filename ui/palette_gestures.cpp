@@ -107,6 +107,9 @@ void arm_palette_work(PaletteWork work) {
     bool again = work == palette_tools.armed;
     end_arming();
     if (!again) palette_tools.armed = work;
+    // The touch button's own tap may still be held, and be seen by the
+    // gestures after this in the same poll: it is no tap off the bar.
+    if (mouse_left_pressed()) palette_tools.left_held = true;
 }
 
 PaletteWork armed_palette_work() { return palette_tools.armed; }

@@ -25,8 +25,9 @@ bool run_palette_gestures(int16_t x, int16_t y);
 // taps on swatches, A then B, do `work` on them. The first tap picks A for
 // Copy and Ramp (as their mouse presses do) and outlines A's box; the second
 // on another swatch does the work, on A again only picks it. A tap off the
-// ColourBar ends the arming and acts as it always does. PaletteWork::None,
-// or the work already armed, ends the arming.
+// ColourBar ends the arming and acts as it always does (not the press of the
+// button that armed it, even when the gestures see it after this call in the
+// same poll). PaletteWork::None, or the work already armed, ends the arming.
 void arm_palette_work(PaletteWork work);
 
 // The work armed and waiting for its taps (None when none), for the touch
