@@ -40,6 +40,19 @@ bool swap_entries(BlockBank& bank, Palette& colours, int a, int b) {
     return changed;
 }
 
+bool entries_swapped(const Palette& before, const Palette& after, int& a, int& b) {
+    int changed[2], count = 0;
+    for (int k = 0; k < PaletteEntries; ++k) {
+        if (same_levels(before.entries[k], after.entries[k])) continue;
+        if (count == 2) return false;
+        changed[count++] = k;
+    }
+    if (count != 2) return false;
+    a = changed[0];
+    b = changed[1];
+    return same_levels(before.entries[a], after.entries[b]) && same_levels(before.entries[b], after.entries[a]);
+}
+
 bool copy_entry(Palette& colours, int from, int to) {
     if (!is_entry(from) || !is_entry(to) || same_levels(colours.entries[from], colours.entries[to])) return false;
     colours.entries[to] = colours.entries[from];

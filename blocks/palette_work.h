@@ -17,6 +17,10 @@
 // numbers, not colours, and needs no change.
 bool swap_entries(BlockBank& bank, Palette& colours, int a, int b);
 
+// Whether `after` is `before` with exactly two entries of different levels
+// changed places (as a swap leaves it, or its undo), and which: a < b.
+bool entries_swapped(const Palette& before, const Palette& after, int& a, int& b);
+
 // Entry `to` takes the three levels of entry `from`.
 bool copy_entry(Palette& colours, int from, int to);
 

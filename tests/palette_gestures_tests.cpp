@@ -164,11 +164,12 @@ using Work = std::function<bool(BlockBank&, Palette&)>;
 
 struct GestureCase {
     const char* name;
-    int16_t colour;            // the current colour before
-    std::function<void()> run; // the input, through the poll
-    Work expected;             // the palette work the store must show
-    int16_t colour_after;      // the current colour after
-    bool changes;              // whether it is an undo step
+    int16_t colour;             // the current colour before
+    std::function<void()> run;  // the input, through the poll
+    Work expected;              // the palette work the store must show
+    int16_t colour_after;       // the current colour after
+    bool changes;               // whether it is an undo step
+    int16_t colour_undone = -1; // the current colour after an undo (-1: colour_after): a swap's follows back
 };
 
 Work swap(int a, int b) {
@@ -186,8 +187,9 @@ const std::vector<GestureCase>& gesture_cases() {
     static const std::vector<GestureCase> cases = {
         {"right press on 3, release on 9: swapped with their cells", 14, [] { drag(3, 9, true); }, swap(3, 9), 14,
          true},
-        {"a swap of the current colour: it follows its entry", 5, [] { drag(5, 12, true); }, swap(5, 12), 12, true},
-        {"a swap onto the current colour: it follows its entry", 12, [] { drag(5, 12, true); }, swap(5, 12), 5, true},
+        {"a swap of the current colour: it follows its entry", 5, [] { drag(5, 12, true); }, swap(5, 12), 12, true, 5},
+        {"a swap onto the current colour: it follows its entry", 12, [] { drag(5, 12, true); }, swap(5, 12), 5, true,
+         12},
         {"a swap of 0 and 15, the background's colour", 4, [] { drag(15, 0, true); }, swap(15, 0), 4, true},
         {"Ctrl + left from 6 to 2: 2 takes 6's levels, 6 picked", 9, [] { drag(6, 2, false, ModifierCtrl); },
          copy(6, 2), 6, true},
@@ -283,22 +285,35 @@ TEST(PaletteGestures, EachWorkChangesTheStoreAndTheScreenAsOneStep) {
     }
 }
 
-// Undo and redo through the keys bring the screen back with the store.
+// Undo and redo through the keys bring the screen back with the store, and
+// the current colour follows a swapped entry back and forth.
 TEST(PaletteGestures, UndoThroughTheKeysRedrawsWhatTheWorkChanged) {
+    auto press = [](int16_t key, uint8_t modifiers) {
+        script_command_key(key, modifiers, true);
+        script_command_key(key, modifiers, false);
+        poll_at(RestX, RestY);
+    };
     for (const GestureCase& g : gesture_cases()) {
         if (!g.changes) continue;
         SCOPED_TRACE(g.name);
         start_editor(g.colour);
         const Shown before = now();
         g.run();
-        script_command_key('z', ModifierCtrl, true);
-        script_command_key('z', ModifierCtrl, false);
-        poll_at(RestX, RestY);
+        const Shown worked = now();
+        press('z', ModifierCtrl);
         EXPECT_TRUE(same_store(before.bank, before.colours));
+        EXPECT_EQ(editor.current_colour, g.colour_undone >= 0 ? g.colour_undone : g.colour_after);
         Shown undone = now();
-        // The current colour stays where the work left it.
-        EXPECT_EQ(undone.colour, g.colour_after);
         EXPECT_TRUE(drawn_afresh(undone));
+        // drawn_afresh leaves a new editor with the undone state; the step
+        // is made again by the same input, then taken back and put again.
+        start_editor(g.colour);
+        g.run();
+        press('z', ModifierCtrl);
+        press('y', ModifierCtrl);
+        EXPECT_TRUE(same_store(worked.bank, worked.colours));
+        EXPECT_EQ(editor.current_colour, g.colour_after);
+        EXPECT_TRUE(drawn_afresh(now()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "blocks/palette_work.h"
 
@@ -151,6 +152,38 @@ TEST(PaletteWork, RampLeavesTheEntriesOutsideItsEnds) {
     EXPECT_EQ(colours.entries[4].red, 5);
     EXPECT_EQ(colours.entries[4].green, 41);
     EXPECT_EQ(colours.entries[4].blue, 41);
+}
+
+TEST(PaletteWork, EntriesSwappedTellsASwapFromOtherChanges) {
+    struct Case {
+        const char* what;
+        void (*change)(Palette&);
+        bool swapped;
+    };
+    const Case cases[] = {
+        {"a swap", [](Palette& p) { std::swap(p.entries[2], p.entries[13]); }, true},
+        {"nothing", [](Palette&) {}, false},
+        {"one entry", [](Palette& p) { p.entries[4].red = 1; }, false},
+        {"two entries, not exchanged", [](Palette& p) { p.entries[2] = p.entries[13] = p.entries[0]; }, false},
+        {"a swap and one more",
+         [](Palette& p) {
+             std::swap(p.entries[2], p.entries[13]);
+             p.entries[5].blue = 2;
+         },
+         false},
+        {"a ramp", [](Palette& p) { ramp_entries(p, 0, 15); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Palette after = default_palette;
+        c.change(after);
+        int a = -1, b = -1;
+        EXPECT_EQ(entries_swapped(default_palette, after, a, b), c.swapped);
+        if (c.swapped) {
+            EXPECT_EQ(a, 2);
+            EXPECT_EQ(b, 13);
+        }
+    }
 }
 
 } // namespace
