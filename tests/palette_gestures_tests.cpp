@@ -270,8 +270,10 @@ TEST(PaletteGestures, EachWorkChangesTheStoreAndTheScreenAsOneStep) {
         EXPECT_EQ(armed_palette_work(), PaletteWork::None);
         EXPECT_TRUE(pointer_visible());
         const Shown after = now();
-        if (std::memcmp(&after.bank, &before.bank, sizeof after.bank) != 0)
-            EXPECT_TRUE(picture_looks_the_same(before, after)) << "only a swap changes cells";
+        // Only a swap changes cells, and then the picture must look as before.
+        if (std::memcmp(&after.bank, &before.bank, sizeof after.bank) != 0) {
+            EXPECT_TRUE(picture_looks_the_same(before, after));
+        }
         if (g.changes) {
             HistoryChange change = undo_step();
             EXPECT_TRUE(change.done);

@@ -1151,12 +1151,15 @@ TEST_F(TamselBlk, PaletteWorkChangesTheFileInPlaceAndSaysWhat) {
             EXPECT_EQ(lines, 14u) << run.out;
             EXPECT_EQ(run.out.rfind("entry 1: 4 59 ", 0), 0u) << run.out;
         }
-        if (c.err.empty())
+        if (c.err.empty()) {
             EXPECT_EQ(run.err, "");
-        else
+        } else {
             EXPECT_TRUE(one_message_line(run.err, c.err)) << run.err;
+        }
         BlockFileImage expected = f;
-        if (c.work) EXPECT_TRUE(c.work(expected.bank, expected.colours));
+        if (c.work) {
+            EXPECT_TRUE(c.work(expected.bank, expected.colours));
+        }
         EXPECT_EQ(read_bytes("A.BLK"), expected.bytes());
         EXPECT_EQ(folder_entries(), std::vector<std::string>{"A.BLK"}) << "no file left beside it";
     }
