@@ -104,6 +104,8 @@ void do_palette_work(PaletteWork work, int16_t a, int16_t b) {
 }
 
 void arm_palette_work(PaletteWork work) {
+    // A press on the bar still held goes on as it began.
+    if (palette_tools.work != PaletteWork::None) return;
     bool again = work == palette_tools.armed;
     end_arming();
     if (!again) palette_tools.armed = work;

@@ -28,6 +28,8 @@ bool run_palette_gestures(int16_t x, int16_t y);
 // ColourBar ends the arming and acts as it always does (not the press of the
 // button that armed it, even when the gestures see it after this call in the
 // same poll). PaletteWork::None, or the work already armed, ends the arming.
+// While a press on the bar is held (a mouse gesture under way) it does
+// nothing.
 void arm_palette_work(PaletteWork work);
 
 // The work armed and waiting for its taps (None when none), for the touch
