@@ -8,6 +8,7 @@
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
 #include "ui/file_commands.h"
+#include "ui/palette_gestures.h"
 #include "ui/picks.h"
 #include "ui/pointer_tools.h"
 #include "ui/recovery_keeper.h"
@@ -92,6 +93,8 @@ int16_t handle_event() {
     if (take_close_request()) return confirm_quit();
     // Keys pressed while no prompt waited.
     if (run_command_keys() == 0) return 0;
+    // Palette work on the ColourBar: a right press, Ctrl or Shift + left.
+    if (run_palette_gestures(x, y)) return 1;
     // The right button and the presses with Shift or Ctrl.
     if (run_pointer_tools(x, y)) return 1;
 

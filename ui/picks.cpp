@@ -20,6 +20,7 @@ void pick_colour(int16_t k) {
     editor.current_colour = k;
     hide_pointer();
     show_colour_marker(k);
+    palette_tools.marker_shown = true;
     show_pointer();
     show_colour_levels();
 }

@@ -58,5 +58,24 @@ struct BoardTools {
 
 extern BoardTools board_tools; // the board's view and its drag
 
+// The palette work of the ColourBar: two entries swapped with their cells,
+// one's levels copied to the other, or a ramp between them.
+enum class PaletteWork : uint8_t { None, Swap, Copy, Ramp };
+
+// What the ColourBar's palette work keeps from one poll to the next.
+struct PaletteTools {
+    PaletteWork work;  // the work of the press now held on the bar (right: Swap; Ctrl or Shift + left)
+    bool by_left;      // that press is the left button's (else the right's)
+    int16_t from;      // swatch A: that press's, or the page's first tap's; -1 before it
+    int16_t target;    // the swatch whose ColourMarker box is outlined; -1: none
+    PaletteWork armed; // the work the page's touch bar armed for the next two taps on swatches
+    bool marker_shown; // the ColourMarker's dot has been drawn (none at start-up)
+    bool left_held;    // the left button was held in the poll before
+    bool right_held;   // the right button was held in the poll before
+    bool press_taken;  // the left press now held was a tap of the armed work: it does nothing more
+};
+
+extern PaletteTools palette_tools; // the ColourBar's gestures
+
 // Back to the start (for the programs that run the editor many times).
 void reset_tool_state();

@@ -171,23 +171,24 @@ class Editor:
         self.session += [f"q {x} {y} {left} {right} {modifiers}", f"q {x} {y} 0 0 {modifiers}",
                          f"q {x} {y} 0 0 0"]
 
-    def drag(self, points, modifiers=0, keys=()):
-        """A left press at the first point, held while the pointer goes to
-        each of the others, released at the last."""
+    def drag(self, points, modifiers=0, keys=(), button=1):
+        """A left (or, with button 3, right) press at the first point, held
+        while the pointer goes to each of the others, released at the last."""
         x, y = points[0]
+        held = "1 0" if button == 1 else "0 1"
         self.move(x, y)
         for key in keys:
             self.xdotool("keydown", key)
         time.sleep(0.05)
-        self.xdotool("mousedown", 1)
+        self.xdotool("mousedown", button)
         time.sleep(0.1)
-        self.session.append(f"q {x} {y} 1 0 {modifiers}")
+        self.session.append(f"q {x} {y} {held} {modifiers}")
         s = self.scale
         for x, y in points[1:]:
             self.xdotool("mousemove", "--window", self.window, self.ox + x * s + s // 2, self.oy + y * s + s // 2)
             time.sleep(0.1)
-            self.session.append(f"q {x} {y} 1 0 {modifiers}")
-        self.xdotool("mouseup", 1)
+            self.session.append(f"q {x} {y} {held} {modifiers}")
+        self.xdotool("mouseup", button)
         time.sleep(0.1)
         for key in reversed(keys):
             self.xdotool("keyup", key)
@@ -329,6 +330,36 @@ class Run:
             editor.quick_click(*cell_centre(20, 10), "shift", SHIFT)
             editor.move(*REST)
             self.same(editor, "quick", self.expected(editor, "quick"), "a quick Shift press: fill, not paint")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_palette_work(self):
+        """Swatch to swatch: a right drag swaps (the picture stays), Ctrl +
+        left copies, Shift + left ramps, each shown as the core draws it."""
+        editor = Editor(self.binary, self.folder("palette_work"))
+        try:
+            def swatch(k):
+                return (k * 40 + 20, 390)
+            editor.click(*swatch(5))
+            editor.move(*REST)
+            before = editor.screen("before")
+            editor.drag([swatch(5), swatch(7), swatch(9)], button=3)
+            editor.move(*REST)
+            swapped = self.same(editor, "swapped", self.expected(editor, "swapped"), "right drag 5 to 9: swap")
+            if swapped == before:
+                raise Failure("the right drag changed nothing (the marker follows colour 5 to 9)")
+            grid = [before[(y * SCREEN_W + x) * 3:(y * SCREEN_W + x) * 3 + 3] for y in range(300) for x in range(300)]
+            if grid != [swapped[(y * SCREEN_W + x) * 3:(y * SCREEN_W + x) * 3 + 3] for y in range(300) for x in range(300)]:
+                raise Failure("the swap changed how the grid looks")
+            editor.drag([swatch(6), swatch(2)], modifiers=CTRL, keys=("ctrl",))
+            editor.move(*REST)
+            copied = self.same(editor, "copied", self.expected(editor, "copied"), "Ctrl + left 6 to 2: copy")
+            if copied == swapped:
+                raise Failure("the Ctrl drag changed nothing")
+            editor.drag([swatch(1), swatch(8)], modifiers=SHIFT, keys=("shift",))
+            editor.move(*REST)
+            self.same(editor, "ramped", self.expected(editor, "ramped"), "Shift + left 1 to 8: ramp")
             editor.quit()
         finally:
             editor.stop()
