@@ -1,6 +1,7 @@
 // The ColourBar's palette work through the poll: a right press on one swatch
 // and its release on another swaps them with their cells, Ctrl + left copies
-// and Shift + left ramps, and the page's armed taps do the same. Each case
+// and Shift + left ramps (the page's touch bar gives the same press and release
+// as two taps). Each case
 // checks the store against the palette work itself, the undo step, and the
 // screen pixel for pixel against a new editor that draws the same state
 // afresh; a swap must leave the picture looking exactly as before.
@@ -50,11 +51,6 @@ void drag(int from, int to, bool right, uint8_t modifiers = 0) {
     poll_at(x, y, !right, right, modifiers);
     poll_at(x, y, false, false, modifiers);
     poll_at(RestX, RestY);
-}
-
-void tap_swatch(int k) {
-    poll_at(swatch_x(k), SwatchY, true);
-    poll_at(swatch_x(k), SwatchY, false);
 }
 
 // Every block holds every colour in stripes of its own, block 5 none of
@@ -205,50 +201,6 @@ const std::vector<GestureCase>& gesture_cases() {
         {"released on the same swatch: only the pick", 9, [] { drag(6, 6, false, ModifierCtrl); }, nothing, 6, false},
         {"released over the grid: only the pick", 9, [] { drag(6, -1, false, ModifierShift); }, nothing, 6, false},
         {"a right press let go over the grid: nothing", 9, [] { drag(3, -1, true); }, nothing, 9, false},
-        {"Swap armed during the button's own tap, taps on 3 and 9", 14,
-         [] {
-             // The touch button's tap, off the bar, handled in a poll before
-             // the gestures have seen that press.
-             poll_at(RestX, RestY, true);
-             palette_tools.left_held = false;
-             arm_palette_work(PaletteWork::Swap);
-             poll_at(RestX, RestY, true);
-             poll_at(RestX, RestY);
-             tap_swatch(3);
-             tap_swatch(9);
-         },
-         swap(3, 9), 14, true},
-        {"Copy armed, taps on 6 and 2: 6 picked", 9,
-         [] {
-             arm_palette_work(PaletteWork::Copy);
-             tap_swatch(6);
-             tap_swatch(2);
-         },
-         copy(6, 2), 6, true},
-        {"Ramp armed, taps on 8 and 1", 9,
-         [] {
-             arm_palette_work(PaletteWork::Ramp);
-             tap_swatch(8);
-             tap_swatch(1);
-         },
-         ramp(8, 1), 8, true},
-        {"Ramp armed, a tap off the bar ends it; the next taps only pick", 9,
-         [] {
-             arm_palette_work(PaletteWork::Ramp);
-             poll_at(RestX, RestY, true);
-             poll_at(RestX, RestY);
-             tap_swatch(1);
-             tap_swatch(8);
-         },
-         nothing, 8, false},
-        {"Copy armed twice is not armed", 9,
-         [] {
-             arm_palette_work(PaletteWork::Copy);
-             arm_palette_work(PaletteWork::Copy);
-             tap_swatch(6);
-             tap_swatch(2);
-         },
-         nothing, 2, false},
     };
     return cases;
 }
@@ -267,7 +219,6 @@ TEST(PaletteGestures, EachWorkChangesTheStoreAndTheScreenAsOneStep) {
         EXPECT_EQ(editor.current_block, ShownBlock);
         EXPECT_EQ(history_usage().undo_steps, g.changes ? 1 : 0);
         EXPECT_EQ(work_unsaved(), g.changes);
-        EXPECT_EQ(armed_palette_work(), PaletteWork::None);
         EXPECT_TRUE(pointer_visible());
         const Shown after = now();
         // Only a swap changes cells, and then the picture must look as before.
@@ -364,16 +315,6 @@ TEST(PaletteGestures, TheSwatchHeldOverShowsWhereTheWorkWouldGo) {
     EXPECT_TRUE((Box{0}.outlined(MarkerColour)));
     poll_at(swatch_x(3), SwatchY, false, true);
     EXPECT_TRUE(std::memcmp(start.pixels, surface.pixels, sizeof start.pixels) == 0);
-
-    // The page's first tap outlines A's box until the second.
-    start_editor(9);
-    arm_palette_work(PaletteWork::Swap);
-    EXPECT_EQ(armed_palette_work(), PaletteWork::Swap);
-    tap_swatch(4);
-    EXPECT_TRUE((Box{4}.outlined(MarkerColour)));
-    tap_swatch(4);
-    EXPECT_EQ(armed_palette_work(), PaletteWork::None);
-    EXPECT_EQ(editor.current_colour, 4) << "a second tap on A only picks it";
 }
 
 // Over the board the places show the swapped cells as well, looking the same.

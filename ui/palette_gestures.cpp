@@ -31,31 +31,8 @@ void outline_target(int16_t k) {
     if (k >= 0) show_colour_target(k);
 }
 
-void end_arming() {
-    palette_tools.armed = PaletteWork::None;
-    palette_tools.from = -1;
-    outline_target(-1);
-}
-
 // The bank before a work, to draw only the cells a swap changed.
 BlockBank bank_before;
-
-// A tap of the armed work on swatch k.
-void tap_armed(int16_t k) {
-    PaletteWork work = palette_tools.armed;
-    if (palette_tools.from < 0) {
-        if (work != PaletteWork::Swap) pick_colour(k);
-        palette_tools.from = k;
-        outline_target(k);
-        return;
-    }
-    int16_t from = palette_tools.from;
-    end_arming();
-    if (k == from)
-        pick_colour(k);
-    else
-        do_palette_work(work, from, k);
-}
 
 } // namespace
 
@@ -104,19 +81,6 @@ void do_palette_work(PaletteWork work, int16_t a, int16_t b) {
     show_colour_levels();
 }
 
-void arm_palette_work(PaletteWork work) {
-    // A press on the bar still held goes on as it began.
-    if (palette_tools.work != PaletteWork::None) return;
-    bool again = work == palette_tools.armed;
-    end_arming();
-    if (!again) palette_tools.armed = work;
-    // The touch button's own tap may still be held, and be seen by the
-    // gestures after this in the same poll: it is no tap off the bar.
-    if (mouse_left_pressed()) palette_tools.left_held = true;
-}
-
-PaletteWork armed_palette_work() { return palette_tools.armed; }
-
 bool run_palette_gestures(int16_t x, int16_t y) {
     bool left = mouse_left_pressed() != 0, right = mouse_right_pressed() != 0;
     bool left_press = left && !palette_tools.left_held, right_press = right && !palette_tools.right_held;
@@ -124,10 +88,6 @@ bool run_palette_gestures(int16_t x, int16_t y) {
     palette_tools.right_held = right;
     int16_t k = swatch_at(x, y);
 
-    if (palette_tools.press_taken) {
-        palette_tools.press_taken = left;
-        return true;
-    }
     if (palette_tools.work != PaletteWork::None) {
         bool held = palette_tools.by_left ? left : right;
         if (held) {
@@ -144,15 +104,6 @@ bool run_palette_gestures(int16_t x, int16_t y) {
     }
     // The tiled preview is only looked at: no work begins under it.
     if (edit_tools.preview_shown) return false;
-    if (palette_tools.armed != PaletteWork::None && left_press) {
-        if (k < 0) {
-            end_arming();
-            return false;
-        }
-        tap_armed(k);
-        palette_tools.press_taken = true;
-        return true;
-    }
     if (k < 0) return false;
     uint8_t modifiers = mouse_modifiers();
     if (left_press && (modifiers == ModifierCtrl || modifiers == ModifierShift)) {

@@ -1,6 +1,6 @@
-// The palette work of the ColourBar (blocks/palette_work.h) as the mouse
-// and the page's touch bar give it: a press on swatch A and a release on
-// swatch B, or two taps after a touch button armed the work.
+// The palette work of the ColourBar (blocks/palette_work.h): a press on
+// swatch A and a release on swatch B. The page's touch bar gives the same
+// press and release as two taps (its Swap, Copy colour and Ramp buttons).
 //
 // With the mouse, outside prompts, in the grid's view and the board's alike:
 // - the right button pressed on A and let go over B swaps A and B with
@@ -20,21 +20,6 @@
 // Called by the poll before the pointer tools: true when the poll's pointer
 // state was taken here (the poll then does nothing more with it).
 bool run_palette_gestures(int16_t x, int16_t y);
-
-// For the page's touch bar (its Swap, Copy and Ramp buttons): the next two
-// taps on swatches, A then B, do `work` on them. The first tap picks A for
-// Copy and Ramp (as their mouse presses do) and outlines A's box; the second
-// on another swatch does the work, on A again only picks it. A tap off the
-// ColourBar ends the arming and acts as it always does (not the press of the
-// button that armed it, even when the gestures see it after this call in the
-// same poll). PaletteWork::None, or the work already armed, ends the arming.
-// While a press on the bar is held (a mouse gesture under way) it does
-// nothing.
-void arm_palette_work(PaletteWork work);
-
-// The work armed and waiting for its taps (None when none), for the touch
-// bar to show its button held.
-PaletteWork armed_palette_work();
 
 // The work done on swatches a and b (0..15) as one undo step, the screen
 // brought up to date: the display palette, the colour levels and sample,

@@ -66,13 +66,11 @@ enum class PaletteWork : uint8_t { None, Swap, Copy, Ramp };
 struct PaletteTools {
     PaletteWork work;  // the work of the press now held on the bar (right: Swap; Ctrl or Shift + left)
     bool by_left;      // that press is the left button's (else the right's)
-    int16_t from;      // swatch A: that press's, or the page's first tap's; -1 before it
+    int16_t from;      // swatch A, that press's; -1 before it
     int16_t target;    // the swatch whose ColourMarker box is outlined; -1: none
-    PaletteWork armed; // the work the page's touch bar armed for the next two taps on swatches
     bool marker_shown; // the ColourMarker's dot has been drawn (none at start-up)
     bool left_held;    // the left button was held in the poll before
     bool right_held;   // the right button was held in the poll before
-    bool press_taken;  // the left press now held was a tap of the armed work: it does nothing more
 };
 
 extern PaletteTools palette_tools; // the ColourBar's gestures

@@ -121,9 +121,15 @@ Module.input = (() => {
       // the held key, the modifiers or the right button of its key.
       if (down && e.button === 0 && device.armed && !device.prompt && !device.armedPress) startArmedPress();
       const armed = device.armedPress;
-      if (e.button === 0 && armed && armed.right) device.rightPressed = down;
+      // A press that spans two taps (the palette's Swap, Copy and Ramp):
+      // its first lift keeps the button down, and the second tap carries
+      // the press to its own place and lets it go there, as a drag from
+      // one swatch to the other would.
+      if (armed && armed.span && !down && !armed.again) armed.lifted = true;
+      else if (e.button === 0 && armed && armed.right) device.rightPressed = down;
       else if (e.button === 0) device.pressed = down;
       else device.rightPressed = down;
+      if (armed && armed.span && armed.lifted && down) armed.again = true;
       if (down) {
         try {
           canvas.setPointerCapture(e.pointerId);
@@ -133,10 +139,11 @@ Module.input = (() => {
         if (!device.prompt || !Module.keyField || Module.keyField.hidden) canvas.focus({preventScroll: true});
       }
     }
-    const ends = e.type === "pointercancel" || e.type === "lostpointercapture";
+    const spanning = device.armedPress && device.armedPress.span && !device.armedPress.again;
+    const ends = !spanning && (e.type === "pointercancel" || e.type === "lostpointercapture");
     if (ends) device.pressed = device.rightPressed = false;
     const state = pointerState(e, canvas);
-    const released = device.armedPress && (ends || (e.type === "pointerup" && e.button === 0));
+    const released = !spanning && device.armedPress && (ends || (e.type === "pointerup" && e.button === 0));
     if (state === device.current && e.type === "pointermove") return;
     device.current = state;
     // While a prompt waits, the poll after it reads the state of then.
@@ -161,8 +168,21 @@ Module.input = (() => {
     if (!device) return;
     const before = device.armed;
     device.armed = spec ? {right: !!spec.right, mods: spec.mods || 0, hold: spec.hold === undefined ? null : spec.hold,
-                           holdMods: spec.holdMods || 0, taps: spec.taps || 1, done: spec.done || null}
+                           holdMods: spec.holdMods || 0, taps: spec.taps || 1, span: !!spec.span,
+                           done: spec.done || null}
                         : null;
+    // A press waiting for its second tap is let go where it is: the
+    // editor takes it as a release on the first swatch, only its pick.
+    const waiting = device.armedPress;
+    if (before && waiting === before && before.span && !before.again) {
+      device.pressed = device.rightPressed = false;
+      device.current &= ~(3 << 20);
+      device.samples.push(device.current);
+      wake();
+      device.armedPress = null;
+      if (before.done) before.done(false);
+      return;
+    }
     if (before && before !== device.armed && before.done && !device.armedPress) before.done(false);
   };
 

@@ -1809,6 +1809,21 @@ def touch_drag(editor, points, right=0, mods=0):
     page.wait_idle()
 
 
+def span_taps(editor, first, second, right=0, mods=0):
+    """Two taps that an armed bar button makes one press of: pressed on
+    `first`, the button kept down when that tap lifts, carried to `second`
+    by the next tap and let go there."""
+    page = editor.page
+    for at, last in [(first, False), (second, True)]:
+        x, y = editor.css(*at)
+        page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        editor.events.append("q %d %d %d %d %d" % (at[0], at[1], 1 - right, right, mods))
+        page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        held = 0 if last else 1
+        editor.events.append("q %d %d %d %d %d" % (at[0], at[1], held * (1 - right), held * right, mods))
+    page.wait_idle()
+
+
 def test_touch_bar(run):
     # Wide: the bar in the panel beside the screen.
     page, editor = run.fresh()
@@ -1889,6 +1904,28 @@ def test_touch_bar(run):
     editor.screen_is_expected("touch: taps paint in the preview's copies, at both scales")
     tap_bar(editor, "Preview", ord("t"), SHIFT)
     editor.screen_is_expected("touch: Preview again, the grid")
+
+    # The palette's works: the first tap presses on a swatch, the second
+    # lets go on another, as the mouse's drag does.
+    labels = [b["label"] for b in page.evaluate(BAR_GEOMETRY)["buttons"]]
+    for label, right, mods, a, b in [("Swap", 1, 0, 3, 9), ("Copy colour", 0, CTRL, 6, 2), ("Ramp", 0, SHIFT, 1, 8)]:
+        run.check(label in labels, "the bar has %s" % label)
+        tap_bar(editor, label)
+        run.check(bar_pressed(page, label) == "true", "%s shows pressed until its second tap" % label)
+        span_taps(editor, swatch(a), swatch(b), right, mods)
+        run.check(bar_pressed(page, label) == "false", "%s goes with its second tap" % label)
+        editor.screen_is_expected("touch: %s from swatch %d to swatch %d" % (label, a, b))
+    # Armed, then dropped after its first tap: let go where it was, only the pick.
+    tap_bar(editor, "Ramp")
+    x, y = editor.css(*swatch(11))
+    page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    editor.events.append("q %d %d 1 0 %d" % (swatch(11) + (SHIFT,)))
+    page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    tap_bar(editor, "Ramp")
+    editor.events.append("q %d %d 0 0 %d" % (swatch(11) + (SHIFT,)))
+    run.check(bar_pressed(page, "Ramp") == "false", "Ramp tapped again after its first tap is dropped")
+    editor.tap(cell(5, 5))
+    editor.screen_is_expected("touch: a dropped Ramp only picked its first swatch, which then paints")
 
     # While a prompt waits, taps on the screen and on the bar leave the
     # text field its focus (and the on-screen keyboard up).
