@@ -18,7 +18,7 @@
 
 static const char exit_statuses[] =
     "Exit status: 0 done; 1 info: the file is not a clean block file, import and palette --set: "
-    "the input cannot be converted as asked; 2 wrong usage, or a file that cannot be read or written.";
+    "the input cannot be converted as asked, thumbnail: not a block file; 2 wrong usage, or a file that cannot be read or written.";
 
 // How many single-letter edits (an insertion, a removal, a change, or two
 // neighbours swapped) turn `a` into `b`.
