@@ -30,3 +30,11 @@ void show_colour_levels() {
         print_text(LevelFormat, entry.*component.level);
     }
 }
+
+void show_changed_level(const ComponentLayout& row, int16_t level) {
+    show_level_bar(row, level);
+    set_colour(editor.current_colour);
+    fill_rect(ColourSampleFill);
+    set_text_position(row.level_at.row, row.level_at.column);
+    print_text(LevelFormat, level);
+}

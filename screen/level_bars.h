@@ -29,3 +29,7 @@ void show_level_bar(const ComponentLayout& row, int16_t level);
 // The three component bars, the ColourSample and the three level numbers
 // for current_colour. Neither hides nor shows the pointer.
 void show_colour_levels();
+
+// After one component of current_colour took `level`: its bar, the
+// ColourSample and its level number.
+void show_changed_level(const ComponentLayout& row, int16_t level);

@@ -76,7 +76,34 @@ void show_block(int16_t b) {
 }
 
 void show_palette() {
-    for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+    for (int16_t i = 0; i < PaletteEntries; ++i) show_palette_entry(i);
+}
+
+void show_palette_entry(int16_t index) { remap_palette(index, palette_value(palette.entries[index])); }
+
+void show_painted_cell(int16_t c, int16_t r) {
+    set_colour(block_cell(editor.current_block, c, r));
+    fill_rect(grid_cell(c, r));
+    set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * editor.current_block + r));
+}
+
+void show_colour_marker(int16_t k) {
+    set_colour(Black);
+    fill_rect(ColourMarkerStrip);
+    set_colour(MarkerColour);
+    int16_t left = int16_t(SwatchWidth * k + ColourMarkerInset);
+    draw_ellipse(FilledShape, left, ColourMarkerStrip.y1, int16_t(left + ColourMarkerSize),
+                 int16_t(ColourMarkerStrip.y1 + ColourMarkerSize));
+}
+
+void show_readout(int row, int column) {
+    set_text_position(ReadoutAt.row, ReadoutAt.column);
+    print_text(ReadoutFormat, row, column);
+}
+
+void show_readout_blank() {
+    set_text_position(ReadoutAt.row, ReadoutAt.column);
+    out_text(ReadoutBlank);
 }
 
 void show_changed_cells(int16_t b, const Block& before, bool in_grid) {

@@ -38,3 +38,19 @@ void show_changed_cells(int16_t b, const Block& before, bool in_grid);
 // The display's 16 palette entries programmed from the Palette, so that
 // everything drawn shows the stored levels.
 void show_palette();
+
+// The display's entry `index` programmed from the Palette: every pixel drawn
+// in it shows its levels at once.
+void show_palette_entry(int16_t index);
+
+// Cell (c, r) of the shown block after it was painted: in the EditGrid and
+// in its thumbnail, in the cell's colour.
+void show_painted_cell(int16_t c, int16_t r);
+
+// The ColourMarker under swatch k alone on its strip.
+void show_colour_marker(int16_t k);
+
+// The Row/Col readout in the StatusRow: cell (or place) `row`, `column`,
+// counted from 1, or blanks when the pointer is off the EditGrid.
+void show_readout(int row, int column);
+void show_readout_blank();

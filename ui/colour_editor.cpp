@@ -1,8 +1,9 @@
 #include "ui/colour_editor.h"
 
-#include "devices/display.h"
 #include "devices/input.h"
 #include "screen/level_bars.h"
+#include "screen/prompts.h"
+#include "screen/views.h"
 #include "ui/entry_field.h"
 #include "ui/undo_commands.h"
 
@@ -28,15 +29,11 @@ void edit_colour_level(Component component) {
     // value, since the pointer is shown again below.
     mouse_hide();
     begin_change();
-    set_text_position(LevelPromptAt.row, LevelPromptAt.column);
-    set_text_colour(row.prompt_colour);
-    out_text(row.prompt);
-    set_text_position(LevelBracketsAt.row, LevelBracketsAt.column);
-    out_text(LevelBrackets);
+    show_prompt_text(LevelPromptAt, row.prompt_colour, row.prompt);
+    show_prompt_text(LevelBracketsAt, row.prompt_colour, LevelBrackets);
     bool entered = read_field(LevelFieldAt.row, LevelFieldAt.column, LevelFieldLength, editor.level_entry);
 
-    set_colour(Black);
-    fill_rect(PromptArea);
+    clear_prompt();
     if (!entered) {
         // Escape: the level stays, and the step begun above keeps nothing.
         end_change(StepKind::Level);
@@ -47,13 +44,9 @@ void edit_colour_level(Component component) {
     PaletteEntry& entry = palette.entries[editor.current_colour];
     int16_t level = level_from_entry(editor.level_entry);
     entry.*row.level = level;
-    remap_palette(editor.current_colour, palette_value(entry));
+    show_palette_entry(editor.current_colour);
     end_change(StepKind::Level);
 
-    show_level_bar(row, level);
-    set_colour(editor.current_colour);
-    fill_rect(ColourSampleFill);
-    set_text_position(row.level_at.row, row.level_at.column);
-    print_text(LevelFormat, level);
+    show_changed_level(row, level);
     mouse_show();
 }

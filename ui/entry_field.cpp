@@ -1,9 +1,9 @@
 #include "ui/entry_field.h"
 
-#include "devices/display.h"
 #include "devices/input.h"
 #include "devices/key_codes.h"
 #include "screen/layout.h"
+#include "screen/prompts.h"
 
 static bool accepted(int16_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' '; }
 
@@ -12,17 +12,10 @@ char* read_field(int16_t row, int16_t column, int16_t max_len, char* buffer) {
     // Typed into a copy of its own, so that a cancelled prompt leaves the
     // caller's buffer (a name or level of before) untouched.
     char typed[LongestField + 1] = {};
-    set_text_colour(EntryFieldColour);
-    for (int16_t i = 0; i < max_len; ++i) {
-        set_text_position(int16_t(row + 1), int16_t(column + i));
-        out_text(" ");
-    }
+    clear_entry_field(row, column, max_len);
     int16_t length = 0;
     for (;;) {
-        // The blanks either side of the caret wipe out the caret of the
-        // previous length, whichever way the length moved.
-        set_text_position(int16_t(row + 1), int16_t(column + length - 1));
-        out_text(" ^ ");
+        show_entry_caret(row, column, length);
 
         int16_t key = to_upper(read_key());
         if (key == ExtendedKey) {
@@ -34,12 +27,10 @@ char* read_field(int16_t row, int16_t column, int16_t max_len, char* buffer) {
         if (key == EscapeKey) return nullptr;
         if (key == BackspaceKey) {
             if (length > 0) --length;
-            set_text_position(row, int16_t(column + length));
-            if (length < max_len) print_text(" ");
+            if (length < max_len) show_entry_character(row, int16_t(column + length), ' ');
         } else if (accepted(key) && length < max_len) {
             typed[length] = char(key);
-            set_text_position(row, int16_t(column + length));
-            print_text("%c", key);
+            show_entry_character(row, int16_t(column + length), char(key));
             ++length;
         }
         if (key == EnterKey) {

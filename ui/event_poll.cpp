@@ -1,10 +1,10 @@
 #include "ui/event_poll.h"
 
 #include "blocks/store.h"
-#include "devices/display.h"
 #include "devices/input.h"
 #include "screen/layout.h"
 #include "screen/pointer.h"
+#include "screen/views.h"
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
 #include "ui/file_commands.h"
@@ -46,14 +46,13 @@ constexpr MenuBand menu_bands[] = {
     {MenuCommand::New, NewBandTop, NewBandBottom},
 };
 
-void show_readout(int16_t x, int16_t y) {
-    set_text_position(ReadoutAt.row, ReadoutAt.column);
+void show_pointer_readout(int16_t x, int16_t y) {
     // Over the board: the place under the pointer, 1-10.
     int pitch = board_tools.shown ? BoardPlaceSize : GridPitch;
     if (x < GridExtent && y < GridExtent)
-        print_text(ReadoutFormat, y / pitch + 1, x / pitch + 1);
+        show_readout(y / pitch + 1, x / pitch + 1);
     else
-        out_text(ReadoutBlank);
+        show_readout_blank();
 }
 
 int16_t run_menu(int16_t y) {
@@ -76,7 +75,7 @@ int16_t handle_event() {
     keep_recovery_copy();
     int16_t x, y;
     mouse_position(x, y);
-    show_readout(x, y);
+    show_pointer_readout(x, y);
     track_stroke(mouse_left_pressed() != 0);
 
     // The window's close button asks the same question as QUIT.

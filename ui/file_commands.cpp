@@ -6,7 +6,6 @@
 
 #include "blocks/board.h"
 #include "blocks/store.h"
-#include "devices/display.h"
 #include "devices/input.h"
 #include "files/block_file.h"
 #include "files/file_access.h"
@@ -16,6 +15,7 @@
 #include "screen/layout.h"
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
+#include "screen/prompts.h"
 #include "screen/views.h"
 #include "ui/board_commands.h"
 #include "ui/entry_field.h"
@@ -23,21 +23,13 @@
 
 constexpr const char* DefaultName = "NONAME";
 
-// The PromptArea, or a line of it, in black.
-static void clear_prompt(const PixelRect& area) {
-    set_colour(Black);
-    fill_rect(area);
-}
-
 // Clears the PromptArea, shows the prompt and reads a name into name_entry;
 // file_name becomes the name (NONAME when nothing was typed) with ".BLK".
 // False when Escape cancelled the prompt: the PromptArea is cleared again,
 // and name_entry and file_name are as they were.
 static bool ask_file_name(const char* prompt) {
     clear_prompt(PromptArea);
-    set_text_colour(FilePromptColour);
-    set_text_position(FilePromptAt.row, FilePromptAt.column);
-    out_text(prompt);
+    show_prompt_text(FilePromptAt, FilePromptColour, prompt);
     if (!read_field(NameFieldAt.row, NameFieldAt.column, LongestNameStem, editor.name_entry)) {
         clear_prompt(PromptArea);
         return false;
@@ -50,9 +42,7 @@ static bool ask_file_name(const char* prompt) {
 // A line of its own in the PromptArea, in the colour of the file messages.
 static void show_file_message(const char* format, const char* name) {
     clear_prompt(PromptArea);
-    set_text_position(FilePromptAt.row, FilePromptAt.column);
-    set_text_colour(FileMessageColour);
-    print_text(format, name);
+    show_prompt_name(FilePromptAt, FileMessageColour, format, name);
 }
 
 // "NAME - Not Avaliable" (the block file's name unless another is given).
@@ -112,19 +102,17 @@ static const char* base_of(const char* path) {
 // a second), standard error in full.
 static void show_save_outcome(const SaveResult& saved, const char* name = editor.file_name) {
     clear_prompt(PromptArea);
-    set_text_colour(FileMessageColour);
-    set_text_position(FilePromptAt.row, FilePromptAt.column);
     if (saved.not_durable) {
-        print_text(SavedNotSyncedFormat, name);
+        show_prompt_name(FilePromptAt, FileMessageColour, SavedNotSyncedFormat, name);
         std::fprintf(stderr,
                      "tamsel: %s: saved, but its folder could not be synced (%s): a power cut may still bring back the "
                      "earlier file; the recovery copy of the work is kept\n",
                      name, std::strerror(saved.error));
         return;
     }
-    print_text(DamagedFormat, name);
-    set_text_position(FilePromptAt.row + 1, KeptNameAt.column);
-    print_text(OldKeptFormat, base_of(saved.old_kept));
+    show_prompt_name(FilePromptAt, FileMessageColour, DamagedFormat, name);
+    show_prompt_name({int16_t(FilePromptAt.row + 1), KeptNameAt.column}, FileMessageColour, OldKeptFormat,
+                     base_of(saved.old_kept));
     std::fprintf(stderr,
                  "tamsel: %s: could not be saved (%s), and its old contents could not be written back: the file is "
                  "damaged; its old contents are kept in %s, the new ones in %s\n",
@@ -291,9 +279,7 @@ void load_named_file(const char* name) {
 int16_t confirm_quit() {
     hide_pointer();
     clear_prompt(PromptArea);
-    set_text_colour(FilePromptColour);
-    set_text_position(QuitPromptAt.row, QuitPromptAt.column);
-    out_text(QuitPrompt);
+    show_prompt_text(QuitPromptAt, FilePromptColour, QuitPrompt);
     int16_t key = read_key_echo();
     // The answer also answers a close request made while the question
     // waited (the window's close button after QUIT, or pressed twice).

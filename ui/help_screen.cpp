@@ -1,42 +1,17 @@
 #include "ui/help_screen.h"
 
+#include <iterator>
+
 #include "blocks/store.h"
-#include "devices/display.h"
 #include "devices/input.h"
 #include "devices/key_codes.h"
-#include "screen/layout.h"
+#include "screen/help_view.h"
 #include "screen/pointer.h"
 #include "ui/file_commands.h"
 #include "ui/tiled_preview.h"
 #include "ui/tool_state.h"
 
 namespace {
-
-// Which of the EditGrid's two views a line of the help is for.
-enum class HelpView : uint8_t { Both, Grid, Board };
-
-// One line of the help: an input and what it does; a line without a
-// description is a heading. The lines of the view that stands are shown.
-struct HelpLine {
-    int16_t row;
-    const char* input;
-    const char* description;
-    HelpView view = HelpView::Both;
-};
-
-constexpr TextPosition HelpTitleAt = {2, 3};
-constexpr const char* HelpTitle = "Tamsel - what the mouse and the keys do";
-constexpr int16_t HeadingColumn = 3;
-constexpr int16_t InputColumn = 5;
-constexpr int16_t DescriptionColumn = 30;
-constexpr int16_t HeadingColour = BrightGreen;
-constexpr int16_t InputColour = White;
-// Every text colour of the help reads at 4.5:1 or more against black (the
-// descriptions in grey: 10.4:1; bright blue would give 2.4:1).
-constexpr int16_t DescriptionColour = Grey;
-constexpr TextPosition HelpFooterAt = {28, 3};
-constexpr const char* HelpFooter = "Press any key or click to go back.";
-constexpr int16_t HelpFooterColour = BrightRed;
 
 constexpr HelpLine help_lines[] = {
     {4, "Mouse", nullptr},
@@ -71,31 +46,7 @@ constexpr HelpLine help_lines[] = {
 
 constexpr int16_t HelpKey = CommandKeyExtended + ScanF1;
 
-ScreenCopy editor_screen; // the editor's screen while the help stands over it
 bool quit_from_help = false;
-
-void text_at(int16_t row, int16_t column, int16_t colour, const char* text) {
-    set_text_position(row, column);
-    set_text_colour(colour);
-    out_text(text);
-}
-
-void draw_help() {
-    set_colour(Black);
-    fill_rect({0, 0, ScreenWidth - 1, ScreenHeight - 1});
-    text_at(HelpTitleAt.row, HelpTitleAt.column, TitleColour, HelpTitle);
-    HelpView shown = board_tools.shown ? HelpView::Board : HelpView::Grid;
-    for (const HelpLine& line : help_lines) {
-        if (line.view != HelpView::Both && line.view != shown) continue;
-        if (line.description == nullptr) {
-            text_at(line.row, HeadingColumn, HeadingColour, line.input);
-            continue;
-        }
-        text_at(line.row, InputColumn, InputColour, line.input);
-        text_at(line.row, DescriptionColumn, DescriptionColour, line.description);
-    }
-    text_at(HelpFooterAt.row, HelpFooterAt.column, HelpFooterColour, HelpFooter);
-}
 
 bool buttons_held() { return mouse_left_pressed() || mouse_right_pressed(); }
 
@@ -134,12 +85,11 @@ void show_help_screen() {
     // The preview would stay with its T release taken by the help.
     end_tiled_preview();
     hide_pointer();
-    copy_screen(editor_screen);
-    draw_help();
+    cover_with_help(help_lines, std::size(help_lines), board_tools.shown ? HelpView::Board : HelpView::Grid);
     show_pointer();
     bool close_requested = !wait_for_going_back();
     hide_pointer();
-    restore_screen(editor_screen);
+    take_help_away();
     show_pointer();
     // The poll goes on from the pointer state read last.
     edit_tools.left_held = mouse_left_pressed() != 0;

@@ -1,7 +1,6 @@
 #include "ui/picks.h"
 
 #include "blocks/store.h"
-#include "devices/display.h"
 #include "screen/layout.h"
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
@@ -11,9 +10,7 @@
 void paint_cell(int16_t c, int16_t r) {
     hide_pointer();
     block_cell(editor.current_block, c, r) = editor.current_colour;
-    set_colour(editor.current_colour);
-    fill_rect(grid_cell(c, r));
-    set_pixel(int16_t(ThumbnailLeft + c), int16_t(ThumbnailTop + BlockFramePitch * editor.current_block + r));
+    show_painted_cell(c, r);
     show_pointer();
 }
 
@@ -21,12 +18,7 @@ void pick_colour(int16_t k) {
     if (k == editor.current_colour) return;
     editor.current_colour = k;
     hide_pointer();
-    set_colour(Black);
-    fill_rect(ColourMarkerStrip);
-    set_colour(MarkerColour);
-    int16_t left = int16_t(SwatchWidth * k + ColourMarkerInset);
-    draw_ellipse(FilledShape, left, ColourMarkerStrip.y1, int16_t(left + ColourMarkerSize),
-                 int16_t(ColourMarkerStrip.y1 + ColourMarkerSize));
+    show_colour_marker(k);
     show_pointer();
     show_colour_levels();
 }

@@ -7,7 +7,6 @@
 #include "blocks/board.h"
 #include "blocks/history.h"
 #include "blocks/store.h"
-#include "devices/display.h"
 #include "devices/input.h"
 #include "recovery/recovery.h"
 #include "recovery/recovery_writer.h"
@@ -15,6 +14,7 @@
 #include "screen/layout.h"
 #include "screen/level_bars.h"
 #include "screen/pointer.h"
+#include "screen/prompts.h"
 #include "screen/views.h"
 #include "ui/board_commands.h"
 #include "ui/undo_commands.h"
@@ -74,7 +74,7 @@ void take_back(const RecoveryCopy& copy) {
     editor.name_entry[stem] = 0;
     end_step(StepKind::Recovered, editor.current_block);
 
-    for (int16_t i = 0; i < PaletteEntries; ++i) remap_palette(i, palette_value(palette.entries[i]));
+    show_palette();
     show_colour_levels();
     show_all_thumbnails();
     show_edit_area();
@@ -108,15 +108,11 @@ void offer_recovery() {
     RecoveryCopy copy;
     if (find_recovery_copy(copy)) {
         hide_pointer();
-        set_colour(Black);
-        fill_rect(PromptArea);
-        set_text_colour(RecoverPromptColour);
-        set_text_position(RecoverPromptAt.row, RecoverPromptAt.column);
-        out_text(RecoverPrompt);
-        set_text_position(RecoverAnswerAt.row, RecoverAnswerAt.column);
+        clear_prompt();
+        show_prompt_text(RecoverPromptAt, RecoverPromptColour, RecoverPrompt);
+        place_answer(RecoverAnswerAt, RecoverPromptColour);
         int16_t key = read_key_echo();
-        set_colour(Black);
-        fill_rect(RecoverPromptLine);
+        clear_prompt(RecoverPromptLine);
         if (to_upper(key) == 'Y')
             take_back(copy);
         else

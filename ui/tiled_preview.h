@@ -6,5 +6,3 @@
 void show_tiled_preview();
 // T released: the grid (or the board) is drawn again as it was.
 void end_tiled_preview();
-// The preview drawn again from the shown block (after an edit meanwhile).
-void draw_tiled_preview();

@@ -5,7 +5,6 @@
 
 #include "blocks/board.h"
 #include "blocks/store.h"
-#include "devices/display.h"
 #include "devices/input.h"
 #include "screen/board_view.h"
 #include "screen/file_field.h"
