@@ -47,7 +47,8 @@ bool fitting_copy_name(const char* name, char out[FittingNameSize]) {
         std::strcpy(stem, "NONAME");
         kept = std::strlen(stem);
     }
-    std::snprintf(out, FittingNameSize, "%s%s", stem, BlockFileExtension);
+    std::memcpy(out, stem, kept);
+    std::memcpy(out + kept, BlockFileExtension, sizeof BlockFileExtension);
     if (!taken(out)) return true;
     // The number replaces the stem's end, so the name stays within 8.
     for (unsigned number = 1; number < 100000000; ++number) {
@@ -55,7 +56,9 @@ bool fitting_copy_name(const char* name, char out[FittingNameSize]) {
         int width = std::snprintf(digits, sizeof digits, "%u", number);
         size_t room = size_t(LongestNameStem) - size_t(width);
         size_t from_stem = kept < room ? kept : room;
-        std::snprintf(out, FittingNameSize, "%.*s%s%s", int(from_stem), stem, digits, BlockFileExtension);
+        std::memcpy(out, stem, from_stem);
+        std::memcpy(out + from_stem, digits, size_t(width));
+        std::memcpy(out + from_stem + size_t(width), BlockFileExtension, sizeof BlockFileExtension);
         if (!taken(out)) return true;
     }
     out[0] = 0;
