@@ -7,6 +7,7 @@
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "pictures/palette_text.h"
 #include "screen/layout.h"
 #include "tamsel-blk/sheet_conversion.h"
+#include "files/file_calls.h"
 #include "ui/copy_offer.h"
 #include "ui/event_poll.h"
 
@@ -333,6 +335,79 @@ TEST(FittingCopyName, TheFirstEightLettersDigitsOrBlanksMadeFreeWithANumber) {
         ASSERT_TRUE(fitting_copy_name(c.name, copy));
         EXPECT_STREQ(copy, c.copy);
     }
+}
+
+} // namespace
+
+namespace {
+
+int fail_at = 0, calls_made = 0, fault_error = EIO;
+bool fail_from_then_on = false;
+int counted_fault(FileCall) {
+    ++calls_made;
+    bool fails = fail_at > 0 && (calls_made == fail_at || (fail_from_then_on && calls_made > fail_at));
+    return fails ? fault_error : 0;
+}
+
+// The copy of a file of an untypable name with its board, each file call
+// failed in turn (EIO and ENOSPC, once and from then on): the original and
+// its board are never touched; the copy is either made whole and opened, or
+// not there at all and the failure said with its reason; a board that
+// could not be copied is said and leaves no board or a whole one.
+TEST(CopyOffer, ACopyFailedAtAnyCallLeavesTheOriginalAndAWholeCopyOrNone) {
+    TempFolder folder;
+    std::vector<uint8_t> bytes(BlockFileSize);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(k * 7);
+    std::string board_text;
+    for (int row = 0; row < BoardSide; ++row) board_text += "1.........\n";
+    std::vector<uint8_t> board(board_text.begin(), board_text.end());
+    auto fresh = [&] {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        write_bytes("forest-old.blk", bytes);
+        write_bytes("forest-old.BRD", board);
+    };
+    fresh();
+    char copy[FittingNameSize], message[512];
+    fail_at = 0;
+    calls_made = 0;
+    set_file_fault(counted_fault);
+    script_answer(0);
+    ASSERT_EQ(offer_copy("forest-old.blk", false, copy, message, sizeof message), CopyOffer::Made);
+    set_file_fault(nullptr);
+    int clean_calls = calls_made;
+    ASSERT_GT(clean_calls, 4);
+    EXPECT_EQ(read_bytes("FORESTOL.BLK"), bytes);
+    EXPECT_EQ(read_bytes("FORESTOL.BRD"), board);
+
+    for (int error : {EIO, ENOSPC})
+        for (bool from_then_on : {false, true})
+            for (int at = 1; at <= clean_calls; ++at) {
+                SCOPED_TRACE(std::string(std::strerror(error)) + (from_then_on ? ", from then on" : ", once") +
+                             ": call " + std::to_string(at));
+                fresh();
+                fail_at = at;
+                calls_made = 0;
+                fault_error = error;
+                fail_from_then_on = from_then_on;
+                script_answer(0);
+                set_file_fault(counted_fault);
+                CopyOffer outcome = offer_copy("forest-old.blk", false, copy, message, sizeof message);
+                set_file_fault(nullptr);
+                EXPECT_EQ(read_bytes("forest-old.blk"), bytes) << "the original as it was";
+                EXPECT_EQ(read_bytes("forest-old.BRD"), board) << "its board as it was";
+                if (outcome == CopyOffer::Made) {
+                    EXPECT_STREQ(copy, "FORESTOL.BLK");
+                    EXPECT_EQ(read_bytes("FORESTOL.BLK"), bytes) << "a copy said made is whole";
+                    if (fs::exists("FORESTOL.BRD")) EXPECT_EQ(read_bytes("FORESTOL.BRD"), board);
+                } else {
+                    ASSERT_EQ(outcome, CopyOffer::Failed);
+                    EXPECT_FALSE(fs::exists("FORESTOL.BLK")) << message;
+                    EXPECT_FALSE(fs::exists("FORESTOL.BRD")) << message;
+                    EXPECT_NE(std::string(message).find(std::strerror(error)), std::string::npos) << message;
+                }
+            }
+    fault_error = EIO;
+    fail_from_then_on = false;
 }
 
 } // namespace
