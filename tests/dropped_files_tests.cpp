@@ -20,10 +20,10 @@
 #include "devices/colour_levels.h"
 #include "devices/input.h"
 #include "files/block_image.h"
+#include "files/file_calls.h"
 #include "pictures/palette_text.h"
 #include "screen/layout.h"
 #include "tamsel-blk/sheet_conversion.h"
-#include "files/file_calls.h"
 #include "ui/copy_offer.h"
 #include "ui/event_poll.h"
 
