@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "blocks/board.h"
 #include "blocks/store.h"
@@ -20,10 +19,7 @@ bool is_name_character(char c) {
 }
 
 // Whether a file of this name, in any case, stands in the current folder.
-bool taken(const char* name) {
-    struct stat info;
-    return ::lstat(name_in_folder(name), &info) == 0;
-}
+bool taken(const char* name) { return name_taken(name_in_folder(name)); }
 
 // Static: file work allocates nothing.
 uint8_t copied_image[BlockFileSize];

@@ -42,6 +42,8 @@ constexpr HelpLine help_lines[] = {
     {25, "Ctrl+Z", "takes back the last change"},
     {26, "Ctrl+Y, Ctrl+Shift+Z", "makes it again"},
     {27, "F1", "this help"},
+    {28, "A file dropped", "loads a .BLK, imports a PNG, takes a palette"},
+    {29, "Tab in a file name", "completes it from the folder's .BLK files"},
 };
 
 constexpr int16_t HelpKey = CommandKeyExtended + ScanF1;
