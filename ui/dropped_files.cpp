@@ -116,7 +116,7 @@ void take_picture(const char* path, const char* name) {
         return;
     case DroppedTaken::NotHere:
         std::fprintf(stderr, "tamsel: %s: %s\n", path, why.c_str());
-        say(DropUnknownText);
+        say(DropDesktopOnlyFormat, name);
         return;
     }
     begin_change();
@@ -140,8 +140,13 @@ void take_other(const char* path, const char* name, size_t length) {
         }
         return;
     case DroppedTaken::NotHere:
-        std::fprintf(stderr, "tamsel: %s: %s\n", path, why.c_str());
-        say(DropUnknownText);
+        // Only a file named as a palette is said to be one.
+        if (named_as_palette(name)) {
+            std::fprintf(stderr, "tamsel: %s: %s\n", path, why.c_str());
+            say(DropDesktopOnlyFormat, name);
+        } else {
+            say(DropUnknownText);
+        }
         return;
     }
     begin_change();

@@ -4,8 +4,10 @@
 
 #include "devices/platform.h"
 
+// The path is written by a function handed over (an arrow function would not
+// survive clang-format inside EM_JS).
 EM_JS(int, page_take_drop, (char* path, int size),
-      { return Module.drops.next((text) = > stringToUTF8(text, path, size)); });
+      { return Module.drops.next(function(text) { stringToUTF8(text, path, size); }); });
 
 bool platform_take_dropped_files(DroppedFiles& drop) {
     drop.first[0] = 0;

@@ -1415,6 +1415,22 @@ def test_manifest_and_launch(run):
     editor.screen_is_expected("a launched block file is loaded")
 
 
+def test_tab_completion(run):
+    """Tab in LOAD FILE's prompt completes from the page's folder: FO, Tab,
+    Tab gives the second name that begins with FO, which is loaded; the
+    screen as the core's after the same keys in a folder of the same files."""
+    picture = block_file()
+    page, editor = run.fresh({"FOG.BLK": bytes(14496), "FOREST.BLK": picture, "CAVE.BLK": bytes(14496)})
+    page.wait_for("document.querySelectorAll('#files li').length === 3", what="the three files listed")
+    editor.click(LOAD_FILE)
+    editor.type(["F", "O", "Tab", "Tab"])
+    editor.screen_is_expected("Tab, Tab shows the second name beginning with FO")
+    editor.type(["Enter"])
+    editor.move(RESTING)
+    editor.screen_is_expected("the completed name is loaded")
+    run.check(title(page) == "Tamsel - FOREST.BLK", "the title names the completed file", title(page))
+
+
 def test_drag_leaving_canvas(run):
     page, editor = run.fresh()
     editor.click(swatch(14))
@@ -1861,6 +1877,7 @@ TESTS = [
     ("names and delete", test_names_and_delete),
     ("drop", test_drop),
     ("manifest and launch", test_manifest_and_launch),
+    ("tab completion", test_tab_completion),
     ("drag leaving the canvas", test_drag_leaving_canvas),
     ("quit", test_quit),
     ("page from disk", test_page_from_disk),
