@@ -1037,6 +1037,8 @@ TEST_F(TamselBlk, MemoryRunningOutAtAnyAllocationIsSaidAndTouchesNoFile) {
         {"copy", "A.BLK", "-o", "OUT.BLK"},
         {"info", "A.BLK"},
         {"show", "A.BLK", "--block", "1"},
+        {"show", "A.BLK", "--plain"},
+        {"thumbnail", "A.BLK", "OUT.png", "256"},
     };
     auto started = std::chrono::steady_clock::now();
     long runs = 0;
@@ -1049,7 +1051,10 @@ TEST_F(TamselBlk, MemoryRunningOutAtAnyAllocationIsSaidAndTouchesNoFile) {
         ASSERT_EQ(whole.status, 0) << joined << whole.err;
         const std::map<std::string, std::vector<uint8_t>> done = folder_contents();
         std::string output = args[args.size() - 1];
-        ASSERT_TRUE(args[0] == "info" || args[0] == "show" || done.at(output) != before.at(output)) << joined;
+        ASSERT_TRUE(args[0] == "info" || args[0] == "show" ||
+                    done.at(args[0] == "thumbnail" ? args[2] : output) !=
+                        before.at(args[0] == "thumbnail" ? args[2] : output))
+            << joined;
         for (const auto& [name, bytes] : before) write_bytes(name, bytes);
         for (bool from_then_on : {false, true}) {
             for (long n = 1;; ++n) {
@@ -1316,4 +1321,84 @@ TEST_F(TamselBlk, GitDiffThroughShowPlainNamesTheChangedRow) {
     std::snprintf(entry, sizeof entry, "#%02x%02x%02x", eight_bit_value(e.red), eight_bit_value(e.green),
                   eight_bit_value(e.blue));
     EXPECT_EQ(added[1], entry);
+}
+
+namespace {
+
+// The picture in a PNG: its size and the palette index of each pixel.
+bool picture_of(const std::string& name, PngPicture& picture) {
+    FILE* in = std::fopen(name.c_str(), "rb");
+    if (!in) return false;
+    std::string error;
+    bool read = read_png(in, DefaultPngLimits, picture, error);
+    std::fclose(in);
+    return read;
+}
+
+} // namespace
+
+// The file managers' picture: the 4 x 2 grid of blocks (or the board beside
+// the file) at the largest whole scale that fits, every k-th pixel below
+// the picture's own size; any name; not a block file: status 1 and nothing
+// written.
+TEST_F(TamselBlk, ThumbnailFitsTheSizeAndKnowsABlockFileByItsContents) {
+    BlockFileImage f = sample_file();
+    f.save("gnome-desktop-file-to-thumbnail.blk");
+    f.save("WITHBRD.BLK");
+    std::string board;
+    for (int row = 0; row < BoardSide; ++row) board += row == 3 ? "..5.......\n" : "..........\n";
+    write_bytes("WITHBRD.BRD", std::vector<uint8_t>(board.begin(), board.end()));
+    struct Case {
+        const char* input;
+        const char* size;
+        uint32_t width, height;
+        int scale; // cells per pixel side: >0 a pixel is scale cells' square; <0 every -scale-th cell
+    } cases[] = {
+        {"gnome-desktop-file-to-thumbnail.blk", "256", 240, 120, 2},
+        {"gnome-desktop-file-to-thumbnail.blk", "128", 120, 60, 1},
+        {"gnome-desktop-file-to-thumbnail.blk", "1024", 960, 480, 8},
+        {"gnome-desktop-file-to-thumbnail.blk", "60", 60, 30, -2},
+        {"WITHBRD.BLK", "256", 150, 150, -2},
+        {"WITHBRD.BLK", "600", 600, 600, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " at " + c.size);
+        Finished run = blk({"thumbnail", "--", c.input, "out.png", c.size});
+        ASSERT_EQ(run.status, 0) << run.err;
+        PngPicture picture;
+        ASSERT_TRUE(picture_of("out.png", picture));
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        ASSERT_EQ(picture.palette.size(), size_t(PaletteEntries));
+        EXPECT_EQ(picture.palette[5].red, eight_bit_value(f.colours.entries[5].red)) << "the file's own palette";
+        bool on_board = std::string(c.input) == "WITHBRD.BLK";
+        for (uint32_t y = 0; y < picture.height; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x) {
+                uint32_t cx = c.scale > 0 ? x / uint32_t(c.scale) : x * uint32_t(-c.scale);
+                uint32_t cy = c.scale > 0 ? y / uint32_t(c.scale) : y * uint32_t(-c.scale);
+                int expected = 0;
+                if (!on_board) {
+                    int b = int(cx / 30 + 4 * (cy / 30));
+                    expected = f.bank.blocks[b].cells[BlockSide * (cx % 30) + cy % 30];
+                } else if (cx / 30 == 2 && cy / 30 == 3) {
+                    expected = f.bank.blocks[4].cells[BlockSide * (cx % 30) + cy % 30];
+                }
+                ASSERT_EQ(picture.indices[size_t(y) * picture.width + x], expected) << "pixel " << x << ", " << y;
+            }
+        std::remove("out.png");
+    }
+    write_bytes("notes.blk", {'h', 'i', '\n'});
+    write_bytes("short.blk", std::vector<uint8_t>(BlockFileSize - 1, 0));
+    std::filesystem::create_directory("folder.blk");
+    for (const char* input : {"notes.blk", "short.blk", "folder.blk", "SHEET.png"}) {
+        SCOPED_TRACE(input);
+        if (std::string(input) == "SHEET.png") ASSERT_EQ(blk({"export", "WITHBRD.BLK", "-o", "SHEET.png"}).status, 0);
+        Finished run = blk({"thumbnail", input, "out.png", "256"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(one_message_line(run.err, std::string(input) + ": not a block file")) << run.err;
+        EXPECT_FALSE(std::filesystem::exists("out.png"));
+    }
+    Finished usage = blk({"thumbnail", "WITHBRD.BLK", "out.png", "0"});
+    EXPECT_EQ(usage.status, 2) << usage.err;
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
 }
