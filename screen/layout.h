@@ -178,8 +178,6 @@ constexpr const char* DropNotASheetFormat = "%s - Not a block or sheet";
 constexpr const char* DropNotAPaletteFormat = "%s - Not a palette";
 constexpr const char* DropImportedFormat = "%s - Imported";
 constexpr const char* DropPaletteTakenFormat = "%s - Palette taken";
-// A picture or palette dropped on the page, which has no reader for them.
-constexpr const char* DropDesktopOnlyFormat = "%s - Desktop only";
 // After a command succeeds: the prompt line and the top of the caret row.
 constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
 constexpr TextPosition QuitPromptAt = {PromptRow, 55};

@@ -108,15 +108,9 @@ void take_block_file(const char* path) {
 void take_picture(const char* path, const char* name) {
     std::string why;
     BlockBank bank = block_bank;
-    switch (import_dropped_picture(path, editor.current_block, bank, palette, why)) {
-    case DroppedTaken::Taken: break;
-    case DroppedTaken::NotTaken:
+    if (!import_dropped_picture(path, editor.current_block, bank, palette, why)) {
         std::fprintf(stderr, "tamsel: %s: not imported: %s\n", path, why.c_str());
         say(DropNotASheetFormat, name);
-        return;
-    case DroppedTaken::NotHere:
-        std::fprintf(stderr, "tamsel: %s: %s\n", path, why.c_str());
-        say(DropDesktopOnlyFormat, name);
         return;
     }
     begin_change();
@@ -129,21 +123,10 @@ void take_picture(const char* path, const char* name) {
 void take_other(const char* path, const char* name, size_t length) {
     std::string why;
     Palette colours = palette;
-    switch (read_dropped_palette(dropped_bytes, length, colours, why)) {
-    case DroppedTaken::Taken: break;
-    case DroppedTaken::NotTaken:
+    if (!read_dropped_palette(dropped_bytes, length, colours, why)) {
         if (named_as_palette(name)) {
             std::fprintf(stderr, "tamsel: %s: not a palette: %s\n", path, why.c_str());
             say(DropNotAPaletteFormat, name);
-        } else {
-            say(DropUnknownText);
-        }
-        return;
-    case DroppedTaken::NotHere:
-        // Only a file named as a palette is said to be one.
-        if (named_as_palette(name)) {
-            std::fprintf(stderr, "tamsel: %s: %s\n", path, why.c_str());
-            say(DropDesktopOnlyFormat, name);
         } else {
             say(DropUnknownText);
         }

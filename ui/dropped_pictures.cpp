@@ -1,25 +1,15 @@
 #include "ui/dropped_pictures.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "pictures/block_png.h"
 #include "pictures/palette_text.h"
 #include "tamsel-blk/sheet_conversion.h"
+#include "ui/dropped_picture_read.h"
 
-DroppedTaken import_dropped_picture(const char* path, int current, BlockBank& bank, const Palette& colours,
-                                    std::string& why) {
-    FILE* in = std::fopen(path, "rb");
-    if (!in) {
-        why = std::strerror(errno);
-        return DroppedTaken::NotTaken;
-    }
+bool import_dropped_picture(const char* path, int current, BlockBank& bank, const Palette& colours, std::string& why) {
     PngPicture picture;
-    bool read = read_png(in, DefaultPngLimits, picture, why);
-    std::fclose(in);
-    if (!read) return DroppedTaken::NotTaken;
+    if (!read_dropped_picture(path, picture, why)) return false;
     // A picture of one block goes into the current block; a sheet fills
     // all eight. The palette stays, as import without --palette image.
     ImportChoices choices;
@@ -31,15 +21,14 @@ DroppedTaken import_dropped_picture(const char* path, int current, BlockBank& ba
     ImportResult result;
     if (!import_picture(picture, choices, bank, kept, result)) {
         why = result.error;
-        return DroppedTaken::NotTaken;
+        return false;
     }
-    return DroppedTaken::Taken;
+    return true;
 }
 
-DroppedTaken read_dropped_palette(const uint8_t* bytes, size_t length, Palette& colours, std::string& why) {
+bool read_dropped_palette(const uint8_t* bytes, size_t length, Palette& colours, std::string& why) {
     std::vector<PaletteEntry> entries;
-    if (!parse_palette(std::string(reinterpret_cast<const char*>(bytes), length), entries, why))
-        return DroppedTaken::NotTaken;
+    if (!parse_palette(std::string(reinterpret_cast<const char*>(bytes), length), entries, why)) return false;
     for (size_t i = 0; i < entries.size() && i < size_t(PaletteEntries); ++i) colours.entries[i] = entries[i];
-    return DroppedTaken::Taken;
+    return true;
 }

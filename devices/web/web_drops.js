@@ -6,7 +6,8 @@
 // blanks, made free with a number, as the desktop's copy is named): the file
 // on the computer is only ever read, so the folder's file is always a copy.
 // Any other file is put in a folder of memory that is never stored, for the
-// editor to say what it is. Either way the editor then gets the drop: how
+// editor to take or say what it is (a PNG with its pixels beside it, as the
+// browser decodes them: the page has no PNG reader of its own). Either way the editor then gets the drop: how
 // many files, the first one's path. Drops while a prompt waits are let go.
 Module.drops = (() => {
   const folderPath = "/tamsel", looseFolder = "/dropped";
@@ -32,6 +33,38 @@ Module.drops = (() => {
     return null;
   };
 
+  const isPng = (bytes) => bytes.length >= 8 && [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a].every(
+      (byte, k) => bytes[k] === byte);
+
+  // A PNG decoded by the browser, its pixels as they are in the file (no
+  // colour management, alpha not premultiplied), written for the editor as
+  // the width and the height (32-bit little-endian) and then RGBA, row by
+  // row: the page has no PNG reader of its own. A picture the browser cannot
+  // decode gets no such file, which the editor says.
+  const writePixels = async (bytes, path) => {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([bytes], {type: "image/png"}),
+                                       {colorSpaceConversion: "none", premultiplyAlpha: "none"});
+    } catch (error) {
+      return;
+    }
+    // (Emscripten's minifier drops a destructuring declaration.)
+    const width = bitmap.width, height = bitmap.height;
+    const canvas = typeof OffscreenCanvas === "function" ? new OffscreenCanvas(width, height)
+                                                          : Object.assign(document.createElement("canvas"),
+                                                                          {width: width, height: height});
+    const context = canvas.getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const rgba = context.getImageData(0, 0, width, height).data;
+    const out = new Uint8Array(8 + rgba.length);
+    new DataView(out.buffer).setUint32(0, width, true);
+    new DataView(out.buffer).setUint32(4, height, true);
+    out.set(rgba, 8);
+    FS.writeFile(path, out);
+  };
+
   const say = (text, problem) => Module.onDropNotice && Module.onDropNotice(text, !!problem);
 
   const queue = (count, path) => {
@@ -54,6 +87,10 @@ Module.drops = (() => {
       FS.mkdirTree(looseFolder);
       const path = looseFolder + "/" + (file.name.replace(/\//g, "_") || "dropped");
       FS.writeFile(path, bytes);
+      try {
+        FS.unlink(path + ".rgba");
+      } catch (error) {}
+      if (isPng(bytes)) await writePixels(bytes, path + ".rgba");
       queue(1, path);
       return;
     }

@@ -1352,9 +1352,10 @@ def drop_on_canvas(page, files):
 def test_drop(run):
     """Files dropped on the canvas: a block file of a name the editor cannot
     type is stored in the folder as FORESTOL.BLK (as Add stores a file) and
-    loaded; one of a name it can type under that name; a file of another
-    kind and two files are said in the PromptArea. Each screen as the core's
-    after the same drop."""
+    loaded; one of a name it can type under that name; a PNG sheet, a PNG of
+    one block (decoded by the browser) and a palette file taken; a file of
+    another kind and two files are said in the PromptArea. Each screen as the
+    core's after the same drop."""
     page, editor = run.fresh()
     picture = block_file()
     drop_on_canvas(page, [("forest-old.blk", picture)])
@@ -1368,7 +1369,38 @@ def test_drop(run):
     editor.screen_is_expected("a dropped block file is loaded as the core loads it")
     run.check(title(page) == "Tamsel - FORESTOL.BLK", "the title names the copy", title(page))
 
-    other = bytes(picture[:14400]) + bytes(96)  # another palette: all black
+    # A sheet of the eight blocks in the reverse order (into all eight), a
+    # picture of block 4 (into the current block, 6) and a GIMP palette of
+    # the palette reversed, each made by the converter and dropped; the core
+    # takes the same files.
+    converter = os.path.join(os.path.dirname(run.tool), "tamsel-blk")
+    reversed_blocks = b"".join(picture[1800 * b:1800 * (b + 1)] for b in reversed(range(8))) + picture[14400:]
+    reversed_palette = picture[:14400] + b"".join(picture[14400 + 6 * i:14406 + 6 * i] for i in reversed(range(16)))
+    for name, data in (("reversed.blk", reversed_blocks), ("palette.blk", reversed_palette)):
+        with open(os.path.join(run.work, name), "wb") as f:
+            f.write(data)
+    made = [("sheet.png", ["export", os.path.join(run.work, "reversed.blk"), "--layout", "grid", "--scale", "2", "-o"]),
+            ("one.png", ["export", os.path.join(run.work, "trees.blk"), "--block", "4", "-o"]),
+            ("trees.gpl", ["palette", os.path.join(run.work, "palette.blk"), "--format", "gpl"])]
+    with open(os.path.join(run.work, "trees.blk"), "wb") as f:
+        f.write(picture)
+    for name, args in made:
+        out = os.path.join(editor.folder, name)
+        if args[0] == "palette":
+            with open(out, "wb") as f:
+                subprocess.run([converter] + args, stdout=f, check=True)
+        else:
+            subprocess.run([converter] + args + [out], check=True)
+        with open(out, "rb") as f:
+            data = f.read()
+        editor.click(thumbnail(5))
+        drop_on_canvas(page, [(name, data)])
+        if name.endswith(".png"):
+            page.wait_for("FS.analyzePath('/dropped/%s.rgba').exists" % name, what="the browser's pixels of " + name)
+        editor.dropped(1, name)
+        editor.screen_is_expected("a dropped %s is taken as the core takes it" % name)
+
+    other = reversed_blocks[:14400] + reversed_palette[14400:]
     drop_on_canvas(page, [("cave.blk", other)])
     page.wait_for("Module.folder.exists('CAVE.BLK')", what="CAVE.BLK in the folder")
     with open(os.path.join(editor.folder, "CAVE.BLK"), "wb") as f:
