@@ -195,6 +195,7 @@ bench: build web windows
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
 	./bench/thumbnail_bench.sh $(BUILD)
+	./bench/dither_process_bench.sh $(BUILD)
 	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)
 	/usr/bin/python3 bench/windows/wine_startup_bench.py $(WINDOWS_BUILD)

@@ -1,6 +1,7 @@
 // Speed of tamsel-blk's conversions of one block file, in memory: export
 // (the sheet drawn and written as a PNG), import (the PNG read, the sheet
-// found and every cell matched to a palette entry) and a full board drawn
+// found and every cell matched to a palette entry; a true-colour sheet
+// dithered onto the palette) and a full board drawn
 // and written as a PNG. Files and the save are
 // left out; the whole program is timed by bench/blk_process_bench.sh.
 #include <benchmark/benchmark.h>
@@ -62,6 +63,31 @@ void BM_ImportSheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportSheet)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// A true-colour sheet of smooth ramps (nearly every cell between entries)
+// brought onto the start-up palette: each cell's nearest entry (0), the
+// ordered pattern (1) or error diffusion (2), the PNG already read.
+void BM_DitherSheet(benchmark::State& state) {
+    PngPicture picture;
+    picture.width = 240;
+    picture.height = 30;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+            picture.rgba.insert(picture.rgba.end(),
+                                {uint8_t(x * 255 / 239), uint8_t((y * 255 / 29 + x) % 256), uint8_t(255 - x / 2), 255});
+    const Dithering ways[] = {Dithering::None, Dithering::Ordered, Dithering::Diffusion};
+    for (auto _ : state) {
+        BlockBank into = {};
+        Palette colours = default_palette;
+        ImportChoices choices;
+        choices.nearest = true;
+        choices.dither = ways[state.range(0)];
+        ImportResult result;
+        if (!import_picture(picture, choices, into, colours, result)) state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(into.blocks[7].cells[899]);
+    }
+}
+BENCHMARK(BM_DitherSheet)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Every place holding a block, the blocks in turn.
 void BM_BoardPicture(benchmark::State& state) {

@@ -82,12 +82,13 @@ bool rotate_anticlockwise(Block& block) {
     return remap(block, [](int c, int r) { return std::pair{Last - r, c}; });
 }
 
-bool shift_block(Block& block, ShiftDirection direction) {
+bool shift_block(Block& block, ShiftDirection direction, int cells) {
+    int n = cells;
     switch (direction) {
-    case ShiftDirection::Left: return remap(block, [](int c, int r) { return std::pair{wrap(c + 1), r}; });
-    case ShiftDirection::Right: return remap(block, [](int c, int r) { return std::pair{wrap(c - 1), r}; });
-    case ShiftDirection::Up: return remap(block, [](int c, int r) { return std::pair{c, wrap(r + 1)}; });
-    case ShiftDirection::Down: return remap(block, [](int c, int r) { return std::pair{c, wrap(r - 1)}; });
+    case ShiftDirection::Left: return remap(block, [n](int c, int r) { return std::pair{wrap(c + n), r}; });
+    case ShiftDirection::Right: return remap(block, [n](int c, int r) { return std::pair{wrap(c - n), r}; });
+    case ShiftDirection::Up: return remap(block, [n](int c, int r) { return std::pair{c, wrap(r + n)}; });
+    case ShiftDirection::Down: return remap(block, [n](int c, int r) { return std::pair{c, wrap(r - n)}; });
     }
     return false;
 }

@@ -27,9 +27,13 @@ bool rotate_anticlockwise(Block& block); // a quarter turn: the top row becomes 
 
 enum class ShiftDirection { Left, Right, Up, Down };
 
-// Every cell moves one cell that way; the column or row that leaves the block
-// comes in on the other side.
-bool shift_block(Block& block, ShiftDirection direction);
+// Every cell moves `cells` cells that way (0..30); the columns or rows that
+// leave the block come in on the other side.
+bool shift_block(Block& block, ShiftDirection direction, int cells = 1);
+
+// Half a block: the shift of Shift and an arrow key, which brings the seams of
+// the tile into the middle.
+constexpr int HalfBlockShift = BlockSide / 2;
 
 // Every cell becomes colour 0.
 bool clear_block(Block& block);

@@ -31,6 +31,7 @@ enum class StepKind : uint8_t {
     LoadFile,  // a LOAD FILE that read a file (the name is part of the step)
     Edit,      // fill, replace, flip, rotation, shift, cut, paste, clear
     Recovered, // a recovery copy taken back (the name is part of the step)
+    Palette,   // palette work on the ColourBar: a swap (with its cells), a copy, a ramp
 };
 
 // What an undo or a redo did, for the caller to redraw.

@@ -1,7 +1,7 @@
 // Any bytes as a PNG: the reader must neither crash nor leak, must refuse a
 // claimed size beyond its limits before allocating for it, and what it
 // accepts must be whole. Pictures it reads also go through import's sheet
-// finding and colour matching.
+// finding and colour matching, with and without dithering.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,12 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint8_t index : picture.indices) check(index < picture.palette.size());
     }
 
-    for (PaletteSource source : {PaletteSource::Keep, PaletteSource::Image}) {
+    // The palette kept is tried with each dithering as well.
+    struct Way {
+        PaletteSource source;
+        Dithering dither;
+    };
+    const Way ways[] = {{PaletteSource::Keep, Dithering::None},
+                        {PaletteSource::Image, Dithering::None},
+                        {PaletteSource::Keep, Dithering::Ordered},
+                        {PaletteSource::Keep, Dithering::Diffusion}};
+    for (const Way& way : ways) {
+        PaletteSource source = way.source;
         BlockBank bank = {};
         Palette colours = default_palette;
         ImportChoices choices;
         choices.palette = source;
         choices.nearest = source == PaletteSource::Keep;
+        choices.dither = way.dither;
         choices.transparent = 0;
         ImportResult result;
         if (import_picture(picture, choices, bank, colours, result)) {

@@ -46,10 +46,20 @@ constexpr PixelRect grid_cell(int c, int r) {
 constexpr PixelRect GridCellArea = {0, 0, GridExtent - 1, GridExtent - 1};
 // The whole EditGrid, its outer lines included.
 constexpr PixelRect EditGridArea = {0, 0, GridExtent, GridExtent};
-// The tiled preview (T held): the shown block 3 x 3 times, 3 pixels a cell,
-// from the grid's top left corner; the rest of the EditGrid black.
-constexpr int16_t PreviewCellSize = 3;
-constexpr int16_t PreviewCopies = 3;
+// The tiled preview (T held, or standing after Shift+T): the shown block
+// tiled from the grid's top left corner, the rest of the EditGrid black. Its
+// two scales (Z while it stands): 3 x 3 copies at 3 pixels a cell, the
+// first; 2 x 2 at 5 pixels a cell, which fill the grid's 300 x 300.
+struct PreviewScale {
+    int16_t cell_size; // pixels a cell's side
+    int16_t copies;    // copies across and down
+};
+constexpr PreviewScale PreviewScales[] = {{3, 3}, {5, 2}};
+constexpr int PreviewScaleCount = 2;
+constexpr int16_t PreviewCellSize = PreviewScales[0].cell_size;
+constexpr int16_t PreviewCopies = PreviewScales[0].copies;
+static_assert(PreviewScales[1].cell_size * BlockSide * PreviewScales[1].copies == GridExtent,
+              "the larger preview fills the grid's cells");
 
 // The board (B) in the EditGrid's area: 10 x 10 places of one block each,
 // 1 pixel a cell, place (i, j) from (30i, 30j); the grid's last lines stay.

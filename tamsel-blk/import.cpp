@@ -1,6 +1,7 @@
 // tamsel-blk import IN.png -o OUT.BLK [--block K] [--into BASE.BLK]
-// [--palette keep|image] [--nearest] [--transparent K]: a block file from a
-// PNG sheet, saved with the editor's own save.
+// [--palette keep|image] [--nearest] [--dither none|ordered|diffusion]
+// [--transparent K]: a block file from a PNG sheet, saved with the editor's
+// own save.
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,8 +19,12 @@ struct ImportOptions {
     int block = 0;       // 1..8; 0: every block of the sheet
     std::string palette; // "keep", "image" or empty: keep with --into or --nearest, image otherwise
     bool nearest = false;
+    std::string dither; // "none", "ordered", "diffusion" or empty: none
     int transparent = -1;
 } options;
+
+const std::map<std::string, Dithering> dither_names = {
+    {"none", Dithering::None}, {"ordered", Dithering::Ordered}, {"diffusion", Dithering::Diffusion}};
 
 } // namespace
 
@@ -47,6 +52,14 @@ void declare_import(CLI::App& command) {
                      "A colour not in the palette takes the nearest entry (without --into: of the start-up "
                      "palette)");
     command
+        .add_option("--dither", options.dither,
+                    "With --nearest, or alone meaning --nearest: how cells of colours not in the palette take "
+                    "entries: none (each its nearest), ordered (a 6 x 6 pattern fixed to each block's cells, so "
+                    "that tiled blocks meet seamlessly) or diffusion (Floyd-Steinberg, serpentine rows, within "
+                    "each block); a colour the palette has is never dithered")
+        ->check(CLI::IsMember({"none", "ordered", "diffusion"}).description(""))
+        ->type_name("none|ordered|diffusion");
+    command
         .add_option("--transparent", options.transparent,
                     "The palette entry (0-15) that pixels with alpha below 128 become")
         ->check(number_from(0, PaletteEntries - 1))
@@ -72,6 +85,8 @@ int run_import() {
         return ExitFailed;
     }
 
+    // --dither alone asks for the nearest entries, dithered.
+    if (!options.dither.empty()) options.nearest = true;
     ImportChoices choices;
     choices.block = options.block - 1;
     // --nearest alone maps onto the palette there is: BASE.BLK's, or the
@@ -80,6 +95,7 @@ int run_import() {
                                                  : options.palette == "image";
     choices.palette = image_palette ? PaletteSource::Image : PaletteSource::Keep;
     choices.nearest = options.nearest;
+    choices.dither = options.dither.empty() ? Dithering::None : dither_names.at(options.dither);
     choices.transparent = options.transparent;
     ImportResult result;
     if (!import_picture(picture, choices, base.bank, base.colours, result)) {
@@ -87,9 +103,12 @@ int run_import() {
         return ExitNotAccepted;
     }
     for (const std::string& notice : result.notices) report(picture_name, notice);
+    const char* how = choices.dither == Dithering::Ordered     ? " and took an entry by ordered dithering"
+                      : choices.dither == Dithering::Diffusion ? " and took an entry by error diffusion"
+                                                               : " and took the nearest entry";
     if (result.nearest_cells > 0)
         report(picture_name, std::to_string(result.nearest_cells) + (result.nearest_cells == 1 ? " cell" : " cells") +
-                                 " had a colour not in the palette and took the nearest entry");
+                                 " had a colour not in the palette" + how);
 
     if (!write_output(options.output, block_file_bytes(base.bank, base.colours), error)) {
         report(file_label(options.output, true), error);

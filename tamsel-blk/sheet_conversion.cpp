@@ -238,9 +238,15 @@ bool map_cells(const PngPicture& picture, const ImportChoices& choices, const Sh
     SheetCell first_transparent = {}, first_missing = {};
     int transparent_block = 0, missing_block = 0;
     uint32_t missing_key = 0;
+    bool dithering = choices.nearest && choices.dither != Dithering::None;
     for (int p = 0; p < shape.blocks; ++p) {
         if (target[p] < 0) continue;
         Block& block = new_bank.blocks[target[p]];
+        // The cells to be dithered, with their colours; dithering works on the
+        // whole block at once, once every other cell has its entry.
+        PaletteEntry wanted[CellsPerBlock];
+        bool to_dither[CellsPerBlock] = {};
+        bool any_to_dither = false;
         for (int c = 0; c < BlockSide; ++c)
             for (int r = 0; r < BlockSide; ++r) {
                 SheetCell cell = {p, c, r};
@@ -277,6 +283,11 @@ bool map_cells(const PngPicture& picture, const ImportChoices& choices, const Sh
                                                      std::to_string(j) + " are the same colour (" + hex_of_key(key) +
                                                      "); its cells become entry " + std::to_string(entry));
                         }
+                } else if (dithering) {
+                    wanted[BlockSide * c + r] = {levels.red, levels.green, levels.blue};
+                    to_dither[BlockSide * c + r] = true;
+                    any_to_dither = true;
+                    ++result.nearest_cells;
                 } else if (choices.nearest) {
                     value = int16_t(nearest_entry(new_colours, key));
                     ++result.nearest_cells;
@@ -286,6 +297,11 @@ bool map_cells(const PngPicture& picture, const ImportChoices& choices, const Sh
                     missing_key = key;
                 }
             }
+        if (any_to_dither) {
+            int16_t fixed[CellsPerBlock];
+            for (int k = 0; k < CellsPerBlock; ++k) fixed[k] = to_dither[k] ? int16_t(-1) : block.cells[k];
+            dither_block(wanted, fixed, new_colours, choices.dither, block);
+        }
     }
     if (transparent_cells > 0) {
         result.error = cells_text(transparent_cells) + (transparent_cells == 1 ? " is" : " are") +

@@ -10,6 +10,7 @@
 #include "blocks/store.h"
 #include "pictures/block_png.h"
 #include "pictures/block_sheet.h"
+#include "pictures/dithering.h"
 
 // The PNG of a sheet: palette colours are the levels as 8-bit values, with an
 // sBIT chunk of 6 bits. `cells_out_of_range` says how many cells were drawn
@@ -39,13 +40,16 @@ struct ImportChoices {
     PaletteSource palette = PaletteSource::Keep;
     bool nearest = false; // a colour not in the palette takes the nearest entry
     int transparent = -1; // 0..15: the entry transparent pixels become; -1: refused
+    // With `nearest`: how the cells of colours not in the palette take their
+    // entries (None: each its nearest).
+    Dithering dither = Dithering::None;
 };
 
 struct ImportResult {
     SheetShape shape = {};
     bool imported[BlocksInBank] = {}; // the blocks that were replaced
     bool by_index = false;            // taken by palette index (the picture's palette is the file's)
-    int nearest_cells = 0;            // cells that took the nearest entry
+    int nearest_cells = 0;            // cells that took the nearest entry, or were dithered
     int picture_colours = 0;          // colours taken from the picture (PaletteSource::Image)
     std::vector<std::string> notices; // what the user should know, e.g. entries of the same colour
     std::string error;                // why nothing was imported

@@ -445,12 +445,14 @@ TEST(EditTools, TiledPreviewWhileTIsHeld) {
     EXPECT_EQ(history_usage().undo_steps, 1);
     EXPECT_TRUE(screen_as_drawn_afresh());
 
-    // Shift+T shows nothing.
+    // Shift+T: the preview stands, its release and the key's repeat
+    // changing nothing (the standing preview's own tests: preview_tests.cpp).
     start_with_fixture(0);
-    save_state(saved);
     script_command_key('t', ModifierShift);
+    script_command_key('t', ModifierShift);
+    script_command_key('t', ModifierShift, false);
     poll_at(RestX, RestY);
-    EXPECT_EQ(std::memcmp(saved.pixels, surface.pixels, sizeof saved.pixels), 0);
+    EXPECT_TRUE(preview_shows(fixture_cell));
 }
 
 TEST(EditTools, UndoWhileThePreviewStandsRedrawsThePreviewNotTheGrid) {

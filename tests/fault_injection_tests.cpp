@@ -12,16 +12,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 #include "blocks/board.h"
+#include "blocks/palette_work.h"
 #include "files/block_file.h"
 #include "files/block_image.h"
 #include "files/file_calls.h"
 #include "files/file_save.h"
 #include "screen/file_field.h"
+#include "tamsel-blk/command_line.h"
 #include "tamsel-blk/file_io.h"
 #include "ui/event_poll.h"
 #include "ui/file_commands.h"
@@ -352,6 +358,95 @@ TEST(FaultInjection, TheConverterSaysWhatAFailedWriteLeft) {
                     EXPECT_NE(error.find("damaged"), std::string::npos) << error;
                 }
             }
+    }
+}
+
+// tamsel-blk run in this process with standard output and standard error
+// sent to files: its status, and what it said on standard error.
+int converter_in_process(std::vector<std::string> words, std::string& said) {
+    words.insert(words.begin(), "tamsel-blk");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int kept_out = dup(1), kept_err = dup(2);
+    int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(out);
+    close(err);
+    int status = run_command_line(int(words.size()), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(kept_out, 1);
+    dup2(kept_err, 2);
+    close(kept_out);
+    close(kept_err);
+    std::vector<uint8_t> text = read_bytes(".stderr");
+    said.assign(text.begin(), text.end());
+    std::remove(".stdout");
+    std::remove(".stderr");
+    return status;
+}
+
+// `tamsel-blk palette --swap` rewrites its file in place through the same
+// save: failed at each call in turn, the file is the old one or the whole
+// swapped one, and what it says is what happened.
+TEST(FaultInjection, APaletteSwapFailedAtAnyCallLeavesTheOldFileOrTheSwappedOne) {
+    TemporaryFolderKept kept_variable;
+    TempFolder base;
+    // Every cell 7: swapping 7 and 5 changes every cell and both entries.
+    BlockBank bank;
+    Palette colours;
+    decode_block_image(OldImage.data(), OldImage.size(), bank, colours);
+    ASSERT_TRUE(swap_entries(bank, colours, 7, 5));
+    std::vector<uint8_t> swapped(BlockFileSize);
+    encode_block_image(bank, colours, swapped.data());
+    const std::vector<std::string> words = {"palette", "T.BLK", "--swap", "7,5"};
+    for (Start start : {Start::OldFile, Start::SecondName}) {
+        fs::path clean = base.path() / ("swap-clean" + std::to_string(int(start)));
+        int calls;
+        {
+            SaveStart made(clean, start);
+            use_temporary_folder(clean / "spare");
+            std::string said;
+            fs::current_path(clean);
+            calls = run_injected({}, [&] { ASSERT_EQ(converter_in_process(words, said), 0) << said; });
+            EXPECT_EQ(read_bytes("T.BLK"), swapped);
+            fs::current_path(base.path());
+        }
+        ASSERT_GT(calls, 0);
+        int refused = 0;
+        for (int at = 1; at <= calls; ++at)
+            for (bool from_then_on : {false, true}) {
+                fs::path folder = base.path() / ("swap" + std::to_string(int(start)) + "-" + std::to_string(at) +
+                                                 (from_then_on ? "p" : "o"));
+                SaveStart made(folder, start);
+                use_temporary_folder(folder / "spare");
+                fs::current_path(folder);
+                std::string said;
+                int status = 0;
+                run_injected(failing(at, EIO, from_then_on), [&] { status = converter_in_process(words, said); });
+                SCOPED_TRACE("call " + std::to_string(at) + (from_then_on ? " and later ones" : " once") +
+                             " failed: " + what_failed());
+                std::vector<uint8_t> now = read_bytes("T.BLK");
+                fs::current_path(base.path());
+                if (status == 0) {
+                    EXPECT_EQ(now, swapped);
+                    continue;
+                }
+                ++refused;
+                EXPECT_EQ(status, 2);
+                EXPECT_NE(said.find(std::strerror(EIO)), std::string::npos) << said;
+                if (now == swapped) {
+                    EXPECT_EQ(said.find("nothing was written"), std::string::npos) << said;
+                } else if (now != OldImage) {
+                    EXPECT_NE(said.find("damaged"), std::string::npos) << said;
+                }
+            }
+        EXPECT_GT(refused, 0) << calls << " calls, and no failed one was said";
     }
 }
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "blocks/board.h"
+#include "blocks/palette_work.h"
 #include "blocks/store.h"
 #include "devices/colour_levels.h"
 #include "files/block_image.h"
@@ -1079,6 +1080,147 @@ TEST_F(TamselBlk, MemoryRunningOutAtAnyAllocationIsSaidAndTouchesNoFile) {
         "%ld runs in %lld ms\n", runs,
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count());
+}
+
+// --swap, --copy and --ramp change the file in place and say what changed;
+// a work that changes nothing writes nothing; usage errors are refused with
+// the file untouched.
+TEST_F(TamselBlk, PaletteWorkChangesTheFileInPlaceAndSaysWhat) {
+    const BlockFileImage f = sample_file();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;                                // standard output, whole
+        std::string err;                                // the start of the one message line, or empty
+        std::function<bool(BlockBank&, Palette&)> work; // what the file must then hold; null: as it was
+    };
+    // sample_file: entry i is (4i, 63 - 4i, (20 + 7i) % 64), on a line but
+    // where blue wraps past 63 (between entries 6 and 7).
+    int swapped = 0;
+    for (const Block& block : f.bank.blocks)
+        for (int16_t cell : block.cells) swapped += cell == 3 || cell == 5;
+    const std::vector<Case> cases = {
+        {{"palette", "A.BLK", "--swap", "3,5"},
+         0,
+         "entries 3 and 5 swapped: entry 3 is 20 43 55, entry 5 is 12 51 41; " + std::to_string(swapped) +
+             " cells changed\n",
+         "",
+         [](BlockBank& k, Palette& p) { return swap_entries(k, p, 3, 5); }},
+        {{"palette", "A.BLK", "--copy", "2,7"},
+         0,
+         "entry 7: 8 55 34 (was 28 35 5)\n",
+         "",
+         [](BlockBank&, Palette& p) { return copy_entry(p, 2, 7); }},
+        {{"palette", "A.BLK", "--ramp", "9,6"},
+         0,
+         "entry 7: 28 35 48 (was 28 35 5)\nentry 8: 32 31 33 (was 32 31 12)\n",
+         "",
+         [](BlockBank&, Palette& p) { return ramp_entries(p, 9, 6); }},
+        {{"palette", "A.BLK", "--ramp", "4,1"}, 0, "nothing changed\n", "", nullptr},
+        {{"palette", "A.BLK", "--ramp", "0,15"},
+         0,
+         "",
+         "",
+         [](BlockBank&, Palette& p) { return ramp_entries(p, 0, 15); }},
+        {{"palette", "A.BLK", "--copy", "6,6"}, 0, "nothing changed\n", "", nullptr},
+        {{"palette", "A.BLK", "--ramp", "8,9"}, 0, "nothing changed\n", "", nullptr},
+        {{"palette", "A.BLK", "--swap", "3,16"},
+         2,
+         "",
+         "palette: --swap: 3,16 is not two colours from 0 to 15",
+         nullptr},
+        {{"palette", "A.BLK", "--copy", "3"}, 2, "", "palette: --copy: 3 is not two colours from 0 to 15", nullptr},
+        {{"palette", "A.BLK", "--ramp", "a,b"}, 2, "", "palette: --ramp: a,b is not two colours", nullptr},
+        {{"palette", "A.BLK", "--swap", "-1,3"}, 2, "", "palette: --swap: -1,3 is not two colours", nullptr},
+        {{"palette", "A.BLK", "--swap", "1,2", "--ramp", "1,3"}, 2, "", "palette: --swap excludes --ramp", nullptr},
+        {{"palette", "A.BLK", "--copy", "1,2", "--format", "hex"}, 2, "", "palette: --format excludes --copy", nullptr},
+        {{"palette", "-", "--swap", "1,2"},
+         2,
+         "",
+         "palette: --swap, --copy and --ramp change FILE.BLK in place",
+         nullptr},
+        {{"palette", "NONE.BLK", "--swap", "1,2"}, 2, "", "NONE.BLK: ", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        f.save("A.BLK");
+        Finished run = blk(c.args, c.args[1] == "-" ? "A.BLK" : "");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.args[3] != "0,15") {
+            EXPECT_EQ(run.out, c.out);
+        } else {
+            // Every entry between the ends says its new and old levels.
+            size_t lines = 0;
+            for (char ch : run.out) lines += ch == '\n';
+            EXPECT_EQ(lines, 14u) << run.out;
+            EXPECT_EQ(run.out.rfind("entry 1: 4 59 ", 0), 0u) << run.out;
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_TRUE(one_message_line(run.err, c.err)) << run.err;
+        }
+        BlockFileImage expected = f;
+        if (c.work) {
+            EXPECT_TRUE(c.work(expected.bank, expected.colours));
+        }
+        EXPECT_EQ(read_bytes("A.BLK"), expected.bytes());
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"A.BLK"}) << "no file left beside it";
+    }
+}
+
+// --dither takes one of its three names, means --nearest when alone, and the
+// warning counts the cells that took another entry.
+TEST_F(TamselBlk, ImportDitherIsNearestWithDitheringAndCountsTheCells) {
+    // The sheet as RGB with every cell of block 1 (0, 0, 15) in levels,
+    // between black and blue; the others start-up colours.
+    std::vector<uint8_t> rgb;
+    for (uint32_t y = 0; y < 30; ++y)
+        for (uint32_t x = 0; x < 240; ++x) {
+            PaletteEntry e = x < 30 ? PaletteEntry{0, 0, 15} : default_palette.entries[(x + y) % 16];
+            rgb.insert(rgb.end(), {eight_bit_value(e.red), eight_bit_value(e.green), eight_bit_value(e.blue)});
+        }
+    write_bytes("sheet.png", rgb_png(240, 30, rgb));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--dither", "none"}, 0, "sheet.png: 900 cells had a colour not in the palette and took the nearest entry"},
+        {{"--nearest", "--dither", "ordered"},
+         0,
+         "sheet.png: 900 cells had a colour not in the palette and took an entry by ordered dithering"},
+        {{"--dither", "diffusion"},
+         0,
+         "sheet.png: 900 cells had a colour not in the palette and took an entry by error diffusion"},
+        {{"--dither", "random"}, 2, "import: --dither: random not in {none,ordered,diffusion}"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"import", "sheet.png", "-o", "OUT.BLK"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[c.args.size() - 1]);
+        std::remove("OUT.BLK");
+        Finished run = blk(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(one_message_line(run.err, c.err)) << run.err;
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists("OUT.BLK"));
+            continue;
+        }
+        std::vector<uint8_t> bytes = read_bytes("OUT.BLK");
+        BlockBank bank;
+        Palette colours;
+        decode_block_image(bytes.data(), bytes.size(), bank, colours);
+        int blue = 0;
+        for (int16_t cell : bank.blocks[0].cells) blue += cell == 1;
+        EXPECT_NEAR(blue, c.args[c.args.size() - 1] == "none" ? 0 : 300, 90) << "cells of entry 1 in block 1";
+        for (int cell = 0; cell < CellsPerBlock; ++cell)
+            ASSERT_EQ(bank.blocks[1].cells[cell], (30 + cell / BlockSide + cell % BlockSide) % 16)
+                << "the start-up colours stay: cell " << cell;
+    }
 }
 
 TEST_F(TamselBlk, BoardDrawsTheBoardBesideTheFileInItsPalette) {

@@ -1,8 +1,7 @@
 #include "ui/board_commands.h"
 
-#include <cstdlib>
-
 #include "blocks/board.h"
+#include "blocks/shapes.h"
 #include "blocks/store.h"
 #include "screen/board_view.h"
 #include "screen/layout.h"
@@ -78,23 +77,12 @@ void continue_board_drag(int16_t i, int16_t j) {
         tool(i, j);
         return;
     }
-    // Bresenham's line over the places, the first (done at the poll before)
-    // left out.
-    int di = std::abs(i - from_i), dj = -std::abs(j - from_j);
-    int step_i = from_i < i ? 1 : -1, step_j = from_j < j ? 1 : -1;
-    int error = di + dj;
-    int at_i = from_i, at_j = from_j;
-    while (at_i != i || at_j != j) {
-        int twice = 2 * error;
-        if (twice >= dj) {
-            error += dj;
-            at_i += step_i;
-        }
-        if (twice <= di) {
-            error += di;
-            at_j += step_j;
-        }
-        tool(int16_t(at_i), int16_t(at_j));
+    // The places of the line from the place before, that one (done at the
+    // poll before) left out.
+    CellAt from{from_i, from_j}, to{i, j};
+    for (int step = 1, length = line_length(from, to); step < length; ++step) {
+        CellAt at = line_cell(from, to, step);
+        tool(int16_t(at.column), int16_t(at.row));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ui/board_commands.h"
 #include "ui/edit_commands.h"
 #include "ui/help_screen.h"
+#include "ui/shape_tools.h"
 #include "ui/tiled_preview.h"
 #include "ui/undo_commands.h"
 
@@ -36,12 +37,26 @@ constexpr CommandKeyRow command_key_rows[] = {
     {extended(ScanDown), 0, shift_shown_down},
     {extended(ScanLeft), 0, shift_shown_left},
     {extended(ScanRight), 0, shift_shown_right},
+    {extended(ScanUp), ModifierShift, shift_shown_half_up},
+    {extended(ScanDown), ModifierShift, shift_shown_half_down},
+    {extended(ScanLeft), ModifierShift, shift_shown_half_left},
+    {extended(ScanRight), ModifierShift, shift_shown_half_right},
     {'c', ModifierCtrl, copy_shown_block},
     {'x', ModifierCtrl, cut_shown_block},
     {'v', ModifierCtrl, paste_into_shown_block},
     {extended(ScanDelete), 0, clear_shown_block},
     {'t', 0, show_tiled_preview},
     {'t', 0, end_tiled_preview, true},
+    {'t', ModifierShift, toggle_standing_preview},
+    {'z', 0, switch_preview_scale},
+    {'l', 0, hold_line_key},
+    {'l', ModifierShift, hold_line_key},
+    {'l', 0, release_line_key, true},
+    {'u', 0, hold_box_key},
+    {'u', ModifierShift, hold_filled_box_key},
+    {'u', 0, release_box_key, true},
+    {extended(ScanEscape), 0, drop_shape},
+    {extended(ScanEscape), ModifierShift, drop_shape},
     {'b', 0, toggle_board},
     {extended(ScanF1), 0, show_help_screen},
     {0, 0, nullptr}, // end of the table

@@ -9,7 +9,6 @@
 #include "screen/pointer.h"
 #include "screen/tiled_view.h"
 #include "screen/views.h"
-#include "ui/tiled_preview.h"
 #include "ui/tool_state.h"
 #include "ui/undo_commands.h"
 
@@ -22,24 +21,12 @@ char clipboard_text[ClipboardRoom];
 
 Block& shown_block() { return block_bank.blocks[editor.current_block]; }
 
-// The cells of the shown block that differ from `before`, drawn in the grid
-// (or the whole preview while it stands, or every place of the board that
-// holds the block) and in the thumbnail.
-void show_edited_cells(const Block& before) {
-    PointerHidden hidden;
-    bool in_grid = !edit_tools.preview_shown && !board_tools.shown;
-    show_changed_cells(editor.current_block, before, in_grid);
-    if (edit_tools.preview_shown)
-        draw_tiled_preview();
-    else if (board_tools.shown)
-        show_board_changed_cells(editor.current_block, before);
-}
-
 // One edit of the shown block as one undo step. A stroke still being painted
 // is ended first and begun again afterwards, so that the edit is a step of
 // its own and the painting that goes on is recorded as well.
 template <typename Edit>
 void edit_shown_block(Edit edit) {
+    settle_shape();
     bool stroke_open = step_open();
     Block before = shown_block();
     begin_change();
@@ -49,13 +36,23 @@ void edit_shown_block(Edit edit) {
     if (changed) show_edited_cells(before);
 }
 
-void shift_shown(ShiftDirection direction) {
-    edit_shown_block([direction](Block& block) { return shift_block(block, direction); });
+void shift_shown(ShiftDirection direction, int cells = 1) {
+    edit_shown_block([direction, cells](Block& block) { return shift_block(block, direction, cells); });
 }
 
 int16_t cell_colour(int16_t c, int16_t r) { return block_cell(editor.current_block, c, r); }
 
 } // namespace
+
+void show_edited_cells(const Block& before) {
+    PointerHidden hidden;
+    bool in_grid = !edit_tools.preview_shown && !board_tools.shown;
+    if (edit_tools.preview_shown)
+        show_preview_changed_cells(shown_preview_scale(), before);
+    else
+        show_changed_cells(editor.current_block, before, in_grid);
+    if (board_tools.shown && !edit_tools.preview_shown) show_board_changed_cells(editor.current_block, before);
+}
 
 void flip_shown_left_right() { edit_shown_block(flip_left_right); }
 void flip_shown_top_bottom() { edit_shown_block(flip_top_bottom); }
@@ -65,6 +62,10 @@ void shift_shown_up() { shift_shown(ShiftDirection::Up); }
 void shift_shown_down() { shift_shown(ShiftDirection::Down); }
 void shift_shown_left() { shift_shown(ShiftDirection::Left); }
 void shift_shown_right() { shift_shown(ShiftDirection::Right); }
+void shift_shown_half_up() { shift_shown(ShiftDirection::Up, HalfBlockShift); }
+void shift_shown_half_down() { shift_shown(ShiftDirection::Down, HalfBlockShift); }
+void shift_shown_half_left() { shift_shown(ShiftDirection::Left, HalfBlockShift); }
+void shift_shown_half_right() { shift_shown(ShiftDirection::Right, HalfBlockShift); }
 void clear_shown_block() { edit_shown_block(clear_block); }
 
 void copy_shown_block() {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "blocks/store.h"
+
 void flip_shown_left_right();
 void flip_shown_top_bottom();
 void rotate_shown_clockwise();
@@ -14,6 +16,11 @@ void shift_shown_up();
 void shift_shown_down();
 void shift_shown_left();
 void shift_shown_right();
+// Shift and an arrow key: half a block (15 cells) that way.
+void shift_shown_half_up();
+void shift_shown_half_down();
+void shift_shown_half_left();
+void shift_shown_half_right();
 void clear_shown_block();
 
 // Ctrl+C: the shown block to the editor's own clipboard and to the
@@ -30,3 +37,9 @@ void paste_into_shown_block();
 // cell of its colour in the block takes current_colour.
 void fill_shown_from(int16_t c, int16_t r);
 void replace_shown_colour_at(int16_t c, int16_t r);
+
+// The cells of the shown block that differ from `before`, drawn where the
+// block shows: in the grid, or every copy of the tiled preview while it is
+// shown, or every place of the board that holds the block; and in the
+// thumbnail. Hides the pointer meanwhile.
+void show_edited_cells(const Block& before);

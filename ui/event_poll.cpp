@@ -9,9 +9,11 @@
 #include "ui/command_keys.h"
 #include "ui/dropped_files.h"
 #include "ui/file_commands.h"
+#include "ui/palette_gestures.h"
 #include "ui/picks.h"
 #include "ui/pointer_tools.h"
 #include "ui/recovery_keeper.h"
+#include "ui/tiled_preview.h"
 #include "ui/tool_state.h"
 #include "ui/undo_commands.h"
 
@@ -48,6 +50,15 @@ constexpr MenuBand menu_bands[] = {
 };
 
 void show_pointer_readout(int16_t x, int16_t y) {
+    // Over the standing preview: the cell under the pointer in its copy.
+    int16_t c, r;
+    if (edit_tools.preview_standing) {
+        if (preview_cell_under(x, y, c, r))
+            show_readout(r + 1, c + 1);
+        else
+            show_readout_blank();
+        return;
+    }
     // Over the board: the place under the pointer, 1-10.
     int pitch = board_tools.shown ? BoardPlaceSize : GridPitch;
     if (x < GridExtent && y < GridExtent)
@@ -85,6 +96,8 @@ int16_t handle_event() {
     if (run_command_keys() == 0) return 0;
     // Files dropped on the window.
     if (run_dropped_files()) return 1;
+    // Palette work on the ColourBar: a right press, Ctrl or Shift + left.
+    if (run_palette_gestures(x, y)) return 1;
     // The right button and the presses with Shift or Ctrl.
     if (run_pointer_tools(x, y)) return 1;
 

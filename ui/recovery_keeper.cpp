@@ -60,11 +60,11 @@ void hand_current_state() {
 // Y: the copy's blocks, palette, board and name as one step, shown as after
 // a LOAD.
 void take_back(const RecoveryCopy& copy) {
-    begin_step();
+    begin_change();
     if (!read_recovery_copy(block_bank, palette, board)) {
         // Gone or torn since it was found: nothing changed, and it stays
         // for the next start.
-        end_step(StepKind::Recovered, editor.current_block);
+        end_change(StepKind::Recovered);
         return;
     }
     std::snprintf(editor.file_name, sizeof editor.file_name, "%.*s", int(sizeof editor.file_name - 1), copy.name);
@@ -72,7 +72,7 @@ void take_back(const RecoveryCopy& copy) {
     if (stem > size_t(LongestNameStem)) stem = LongestNameStem;
     std::memcpy(editor.name_entry, copy.name, stem);
     editor.name_entry[stem] = 0;
-    end_step(StepKind::Recovered, editor.current_block);
+    end_change(StepKind::Recovered);
 
     show_palette();
     show_colour_levels();

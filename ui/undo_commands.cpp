@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "blocks/board.h"
+#include "blocks/palette_work.h"
 #include "blocks/store.h"
 #include "devices/input.h"
 #include "screen/board_view.h"
@@ -84,12 +85,24 @@ static Board board_before;
 // comes back first, so that the step's redraw lands on the grid and not on
 // the preview, and the preview is then drawn again from the result.
 static void take_step(HistoryChange (*step)(), bool redone) {
-    bool preview = edit_tools.preview_shown;
-    if (preview) end_tiled_preview();
+    settle_shape();
+    lift_tiled_preview();
     bank_before = block_bank;
     board_before = board;
-    show_history_change(step(), redone, &bank_before, &board_before);
-    if (preview) show_tiled_preview();
+    Palette palette_before = palette;
+    HistoryChange change = step();
+    // A swap taken back or made again: the current colour follows its entry,
+    // as it did when the swap was made.
+    int a, b;
+    if (change.done && change.kind == StepKind::Palette && entries_swapped(palette_before, palette, a, b) &&
+        (editor.current_colour == a || editor.current_colour == b)) {
+        editor.current_colour = int16_t(editor.current_colour == a ? b : a);
+        PointerHidden hidden;
+        show_colour_marker(editor.current_colour);
+        palette_tools.marker_shown = true;
+    }
+    show_history_change(change, redone, &bank_before, &board_before);
+    redraw_tiled_preview();
 }
 
 void undo_last_step() { take_step(undo_step, false); }

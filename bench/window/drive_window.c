@@ -6,7 +6,7 @@
  * usage:
  *   drive_window wait PID          waits for the window of process PID and
  *                                  its first frame; prints its id and size
- *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS UNDOS]
+ *   drive_window run PID LOG NAME [PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS UNDOS BOARDS DRAWINGS]
  *                                  loads block file NAME (LOAD FILE; "-":
  *                                  none), paints PAINTS cells of block 0 one
  *                                  click each, picks PICKS blocks, drags over
@@ -14,7 +14,10 @@
  *                                  motion events a second, reads the grid
  *                                  back, presses EDITS editing keys (H, V, R,
  *                                  Right, Up in turn) on block 1 and reads
- *                                  its grid back, then paints UNDOS cells one click each,
+ *                                  its grid back, runs the board BOARDS times,
+ *                                  paints DRAWINGS cells in the standing
+ *                                  preview's copies and DRAWINGS frames of a
+ *                                  line drag, then paints UNDOS cells one click each,
  *                                  each followed by Ctrl+Z and Ctrl+Y, then
  *                                  quits the editor
  *                                  (QUIT, then Y); every event sent and the
@@ -435,6 +438,71 @@ static void board_runs(int count, double gap_ms) {
     noted_key(XK_b, 'b', 0, gap_ms);
 }
 
+/* A key pressed and released with Shift held around it. */
+static void shifted_key(KeySym symbol, double gap_ms) {
+    KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L), code = XKeysymToKeycode(dpy, symbol);
+    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+    XFlush(dpy);
+    sleep_ms(gap_ms);
+}
+
+static void hold_key(KeySym symbol, int down) {
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, symbol), down ? True : False, CurrentTime);
+    XFlush(dpy);
+    sleep_ms(20);
+}
+
+/* The drawing tools: with the preview standing (Shift+T) on block 0, `count`
+ * clicks each on a cell of colour 0 in another of the nine copies (rows 10
+ * on, which the paints left empty), so that every click paints a cell in
+ * all nine; then Shift+T again, and on block 7 one line drag with L held
+ * from cell (0, 0) whose far end moves `count` times among the cells near
+ * the opposite corner, a cell per motion event `2 * gap_ms` apart, so that
+ * every frame redraws a line across the whole grid. Block EditBlock + 1,
+ * shown before, is shown again at the end. */
+enum { PreviewCellSize = 3, PreviewCopy = 90, PreviewBlock = 0, LineBlock = 7 };
+
+static void drawing_runs(int count, double gap_ms) {
+    phase = "setup";
+    click(ThumbnailX, ThumbnailTop + BlockPitch * PreviewBlock + 15, gap_ms);
+    move_to(ScreenWidth - 20, ScreenHeight - 20);
+    sleep_ms(50);
+    shifted_key(XK_t, 100);
+    phase = "preview";
+    for (int k = 0; k < count; ++k) {
+        int c = k % GridCells, r = GridCells / 3 + k / GridCells % (2 * GridCells / 3), copy = k % 9;
+        click(PreviewCopy * (copy % 3) + PreviewCellSize * c + 1, PreviewCopy * (copy / 3) + PreviewCellSize * r + 1,
+              gap_ms);
+    }
+    phase = "setup";
+    move_to(ScreenWidth - 20, ScreenHeight - 20);
+    sleep_ms(50);
+    shifted_key(XK_t, 100);
+    click(ThumbnailX, ThumbnailTop + BlockPitch * LineBlock + 15, gap_ms);
+    move_to(GridPitch / 2, GridPitch / 2);
+    sleep_ms(20);
+    hold_key(XK_l, 1);
+    button(1, GridPitch / 2, GridPitch / 2);
+    sleep_ms(20);
+    phase = "line";
+    for (int k = 0; k < count; ++k) {
+        /* (29, 29), (29, 28), (28, 29), (29, 27), (27, 29), ... (29, 25), (25, 29), then again. */
+        int step = k % 9, off = (step + 1) / 2;
+        int c = GridCells - 1 - (step % 2 == 0 ? off : 0), r = GridCells - 1 - (step % 2 == 1 ? off : 0);
+        move_to(GridPitch * c + GridPitch / 2, GridPitch * r + GridPitch / 2);
+        sleep_ms(2 * gap_ms);
+    }
+    phase = "setup";
+    button(0, GridPitch * (GridCells - 1) + GridPitch / 2, GridPitch * (GridCells - 1) + GridPitch / 2);
+    sleep_ms(20);
+    hold_key(XK_l, 0);
+    click(ThumbnailX, ThumbnailTop + BlockPitch * (EditBlock + 1) + 15, gap_ms);
+    sleep_ms(100);
+}
+
 /* The shown block's cells as the window shows them, one line each: the
  * colour at the middle of the cell. */
 static void log_edited_grid(void) {
@@ -502,7 +570,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr,
                 "usage: %s wait|run|quit PID [LOG NAME PAINTS PICKS DRAG_SECONDS RATE GAP_MS EDITS UNDOS"
-                " BOARDS]\n",
+                " BOARDS DRAWINGS]\n",
                 argv[0]);
         return 2;
     }
@@ -533,6 +601,7 @@ int main(int argc, char** argv) {
     int edits = argc > 10 ? atoi(argv[10]) : 0;
     int undos = argc > 11 ? atoi(argv[11]) : 0;
     int boards = argc > 12 ? atoi(argv[12]) : 0;
+    int drawings = argc > 13 ? atoi(argv[13]) : 0;
     log_file = fopen(argv[3], "w");
     if (!log_file) die("cannot write %s", argv[3]);
     fprintf(log_file, "window %d %d scale %d offset %d %d at %d %d\n", win_w, win_h, scale, off_x, off_y, root_x,
@@ -558,6 +627,7 @@ int main(int argc, char** argv) {
         log_edited_grid();
     }
     if (boards > 0) board_runs(boards, gap_ms > 5 ? gap_ms : 5);
+    if (drawings > 0) drawing_runs(drawings, gap_ms > 5 ? gap_ms : 5);
     phase = "setup";
     click(SwatchWidth * PaintColour + SwatchWidth / 2, SwatchY, gap_ms);
     undo_cells(undos, gap_ms);

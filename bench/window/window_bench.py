@@ -475,6 +475,66 @@ def board_against_yardstick(build, folder, window, figures):
               f" (aim: within {BOARD_AIM_RATIO:g} x: {verdict})")
 
 
+# The drawing tools: paints in the standing preview's nine copies, and the
+# frames of a line drag across the grid, each this many times.
+DRAWINGS = 300
+DRAWING_AIM_RATIO = 1.2  # their p99 against the yardstick of the same area
+PREVIEW_CELL, PREVIEW_COPY, PREVIEW_COPIES = 3, 90, 3
+# What a paint in the preview changes: the cell in each of the nine copies,
+# whose bounding box is this many screen pixels on a side.
+PREVIEW_PAINT_EXTENT = PREVIEW_COPY * (PREVIEW_COPIES - 1) + PREVIEW_CELL
+
+
+def preview_paint_rect(s):
+    """The nine copies of the cell painted: their bounding box."""
+    x, y = s["x"] % PREVIEW_COPY // PREVIEW_CELL * PREVIEW_CELL, s["y"] % PREVIEW_COPY // PREVIEW_CELL * PREVIEW_CELL
+    return (x, y, x + PREVIEW_PAINT_EXTENT - 1, y + PREVIEW_PAINT_EXTENT - 1)
+
+
+def sample_figures(name, kind, samples, presents, effect_rect):
+    """Figures of the samples of one kind ('d' a press, 'm' a motion) of
+    phase `name`: from leaving SDL's queue to the end of the present after
+    the poll that took it, which must cover `effect_rect`. Returns the p99."""
+    taken = [s for s in samples if s["kind"] == kind and s.get("event") and s["event"]["phase"] == name]
+    shown = [s for s in taken if s["shown"]]
+    if len(shown) < len(taken):
+        fail(f"{name}: {len(taken) - len(shown)} samples never reached a present")
+    wrong = [s for s in shown if not covers(presents[s["present"]]["area"], *effect_rect(s))]
+    if wrong:
+        fail(f"{name}: {len(wrong)} samples were followed by a present that did not draw their effect")
+    print(f"{name}: {len(taken)} samples taken")
+    p99 = spread("taken from SDL's queue -> present ended", [s["shown"] - s["taken"] for s in shown])
+    spread("  of which the poll's drawing", [presents[s["present"]]["start"] - s["given"] for s in shown])
+    present_split(presents, [s["present"] for s in shown])
+    areas = [presents[s["present"]]["area"] for s in shown]
+    if areas:
+        pixels = [(a[2] - a[0] + 1) * (a[3] - a[1] + 1) for a in areas]
+        pushed = [presents[s["present"]]["pixels"] for s in shown]
+        print(f"  changed area of the surface: median {statistics.median(pixels):.0f} screen pixels; sent to the"
+              f" window: median {statistics.median(pushed):.0f} window pixels")
+    return p99
+
+
+def drawing_against_yardstick(build, folder, window, samples, presents):
+    """A paint in the standing preview and a line drag's frame, each p99
+    against bare_window presenting the same area: the bounding box of the
+    nine copies of a cell, and the whole grid (the line runs corner to
+    corner, and the cells where one frame's line differs from the last's lie
+    all along it). A frame's present must draw at least the line's new end."""
+    figures = {"preview paint": sample_figures("preview", "d", samples, presents, preview_paint_rect),
+               "line frame": sample_figures("line", "m", samples, presents, cell_rect)}
+    yardsticks = {"preview paint": edit_yardstick(build, folder, window, None, PREVIEW_PAINT_EXTENT, "preview"),
+                  "line frame": edit_yardstick(build, folder, window, None, GRID_EXTENT, "line")}
+    for name, p99 in figures.items():
+        yardstick = yardsticks[name]
+        if p99 is None or not yardstick:
+            continue
+        ratio = p99 / yardstick
+        verdict = "met" if ratio <= DRAWING_AIM_RATIO else "MISSED"
+        print(f"drawing: {name} p99 {p99:.3f} ms against the yardstick's {yardstick:.3f} ms: {ratio:.2f} x"
+              f" (aim: within {DRAWING_AIM_RATIO:g} x: {verdict})")
+
+
 def undo_figures(events, presents):
     """Ctrl+Z and Ctrl+Y after each painted cell: from the key leaving SDL's
     queue to the end of the present after the poll that took it, which must
@@ -523,7 +583,7 @@ def input_part(build, work, label="input", extra_env=None, undos=UNDOS):
                            {"TAMSEL_TIMING_LOG": timing_log, **(extra_env or {})})
     try:
         run = drive(build, "run", program.pid, driver_log, "bench", PAINTS, PICKS, DRAG_SECONDS, DRAG_RATE,
-                    GAP_MS, EDITS, undos, BOARDS if label == "input" else 0)
+                    GAP_MS, EDITS, undos, BOARDS if label == "input" else 0, DRAWINGS if label == "input" else 0)
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
@@ -553,6 +613,7 @@ def input_part(build, work, label="input", extra_env=None, undos=UNDOS):
             edit_yardstick(build, folder, window, edit_p99)
     if label == "input":
         board_against_yardstick(build, folder, window, board_figures(events, samples, presents))
+        drawing_against_yardstick(build, folder, window, samples, presents)
     if undos:
         undo_figures(events, presents)
     return window, paint_p99

@@ -24,6 +24,8 @@ Module.input = (() => {
     F11: 133, F12: 134,
   };
 
+  const EscapeScanCode = 1;
+
   // The editor's codes for a key value (KeyboardEvent.key), or null when
   // the editor has none for it.
   const keyCodes = (key) => {
@@ -42,6 +44,7 @@ Module.input = (() => {
   // modifiers in bits 22-23. Outside the canvas the position is clamped to
   // its edge and the buttons count as up.
   const pointerState = (e, canvas) => {
+    const armed = device.armedPress;
     const r = canvas.getBoundingClientRect();
     const fx = (e.clientX - r.left) / r.width, fy = (e.clientY - r.top) / r.height;
     const inside = fx >= 0 && fx < 1 && fy >= 0 && fy < 1;
@@ -49,7 +52,8 @@ Module.input = (() => {
     const y = Math.min(Math.max(Math.floor(fy * screen.height), 0), screen.height - 1);
     const left = device.pressed && inside ? 1 : 0;
     const right = device.rightPressed && inside ? 1 : 0;
-    return x | (y << 10) | (left << 20) | (right << 21) | (modifiers(e) << 22);
+    const mods = modifiers(e) | (armed ? armed.mods : 0);
+    return x | (y << 10) | (left << 20) | (right << 21) | (mods << 22);
   };
 
   // A key pressed while no prompt waits, as the editor's command key code:
@@ -62,6 +66,9 @@ Module.input = (() => {
     const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(e.code || "");
     if (place && (place[2] || !/^[\x00-\x7f]$/.test(e.key))) return (place[1] || place[2]).toLowerCase().charCodeAt(0);
     if (e.key in scanCodes) return screen.extended + scanCodes[e.key];
+    // Escape has a character for a prompt; as a command key (it drops a
+    // line or rectangle being dragged) its scan code, as on the desktop.
+    if (e.key === "Escape") return screen.extended + EscapeScanCode;
     return null;
   };
 
@@ -110,28 +117,80 @@ Module.input = (() => {
     if (e.button === 0 || e.button === 2) {
       const bit = e.button === 0 ? 1 : 2;
       const down = (e.buttons & bit) !== 0;
-      if (e.button === 0) device.pressed = down;
+      // A button of the page's bar armed this press (armTaps): it takes
+      // the held key, the modifiers or the right button of its key.
+      if (down && e.button === 0 && device.armed && !device.prompt && !device.armedPress) startArmedPress();
+      const armed = device.armedPress;
+      if (e.button === 0 && armed && armed.right) device.rightPressed = down;
+      else if (e.button === 0) device.pressed = down;
       else device.rightPressed = down;
       if (down) {
         try {
           canvas.setPointerCapture(e.pointerId);
         } catch (error) {}
-        canvas.focus({preventScroll: true});
+        // While a prompt waits the text field keeps the focus, so that a
+        // phone's on-screen keyboard stays up.
+        if (!device.prompt || !Module.keyField || Module.keyField.hidden) canvas.focus({preventScroll: true});
       }
     }
-    if (e.type === "pointercancel" || e.type === "lostpointercapture") device.pressed = device.rightPressed = false;
+    const ends = e.type === "pointercancel" || e.type === "lostpointercapture";
+    if (ends) device.pressed = device.rightPressed = false;
     const state = pointerState(e, canvas);
+    const released = device.armedPress && (ends || (e.type === "pointerup" && e.button === 0));
     if (state === device.current && e.type === "pointermove") return;
     device.current = state;
     // While a prompt waits, the poll after it reads the state of then.
-    if (device.prompt) return;
-    const q = device.samples;
-    // A long queue merges motion: the poll reads the current state anyway.
-    if (q.length >= screen.maxQueued && q[q.length - 1] >> 20 === state >> 20)
-      q[q.length - 1] = state;
-    else
-      q.push(state);
-    wake();
+    if (!device.prompt) {
+      const q = device.samples;
+      // A long queue merges motion: the poll reads the current state anyway.
+      if (q.length >= screen.maxQueued && q[q.length - 1] >> 20 === state >> 20)
+        q[q.length - 1] = state;
+      else
+        q.push(state);
+      wake();
+    }
+    if (released) endArmedPress();
+  };
+
+  // The bar's buttons that wait for a tap (index.html): the next presses on
+  // the canvas are given as their key would give them: with modifiers held
+  // (Shift: fill), as the right button (pick), or with a command key held
+  // from before the press to after the release (L: a line). `taps` presses
+  // in all, then `done` is called; arming again replaces it, null disarms.
+  const armTaps = (spec) => {
+    if (!device) return;
+    const before = device.armed;
+    device.armed = spec ? {right: !!spec.right, mods: spec.mods || 0, hold: spec.hold === undefined ? null : spec.hold,
+                           holdMods: spec.holdMods || 0, taps: spec.taps || 1, done: spec.done || null}
+                        : null;
+    if (before && before !== device.armed && before.done && !device.armedPress) before.done(false);
+  };
+
+  const startArmedPress = () => {
+    const armed = device.armed;
+    device.armedPress = armed;
+    // Before the press's own state, so that the poll that sees the press
+    // knows the key held.
+    if (armed.hold !== null) queueCommand(armed.hold, armed.holdMods, true);
+  };
+
+  const endArmedPress = () => {
+    const armed = device.armedPress;
+    device.armedPress = null;
+    if (armed.hold !== null) queueCommand(armed.hold, armed.holdMods, false);
+    if (--armed.taps > 0) return;
+    if (device.armed === armed) device.armed = null;
+    if (armed.done) armed.done(true);
+  };
+
+  // A button of the bar that is a key: pressed and released, as the
+  // keyboard gives it; nothing while a prompt waits (keys go to the prompt
+  // then) or after the end.
+  const pressKey = (code, mods) => {
+    if (!device || device.ended || device.prompt) return false;
+    queueCommand(code, mods, true);
+    queueCommand(code, mods, false);
+    return true;
   };
 
   // Keys meant for another field of the page keep their meaning there.
@@ -164,7 +223,7 @@ Module.input = (() => {
   // desktop's. The keys the editor takes stay in the page (an arrow key
   // would scroll it, F1 open the browser's help); the rest keep their
   // meaning (Ctrl+R, Ctrl+W, Ctrl+T, F5, ...).
-  const editorKeys = /^(?:[hvrtzy]|Arrow(?:Up|Down|Left|Right)|Delete|F1)$/i;
+  const editorKeys = /^(?:[hvrtzylu]|Arrow(?:Up|Down|Left|Right)|Delete|F1)$/i;
   const commandKey = (e) => {
     if (e.altKey || e.metaKey) return;
     const code = commandCode(e);
@@ -283,6 +342,8 @@ Module.input = (() => {
       device.clipboardEvent = null; // a copy or cut waiting for the editor's text
       device.clipboardWritten = null; // how the last text reached the clipboard: "event" or "clipboard"
       device.prompt = false; // a prompt waits for a key
+      device.armed = null; // what the bar's armed button makes of the next presses on the canvas, or null
+      device.armedPress = null; // the armed press now held on the canvas, or null
       device.touched = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
       device.waiting = null; // what the program waits for now: "pointer", "key" or null
       device.wake = null;
@@ -299,6 +360,27 @@ Module.input = (() => {
       Module.drops.start(canvas);
       canvas.focus({preventScroll: true});
     },
+
+    // The bar's buttons (index.html): a key by its name (a letter, or a
+    // key without a character such as ArrowUp, F1), pressed and released;
+    // the next taps armed.
+    commandFor: (name) => (name in scanCodes ? screen.extended + scanCodes[name] : name.toLowerCase().charCodeAt(0)),
+    pressKey,
+    armTaps,
+    // The bar's Paste: the browser's clipboard read first where the browser
+    // allows it (it may ask), then Ctrl+V as the keyboard's paste gives it;
+    // otherwise the text the page last read or wrote.
+    paste: async () => {
+      if (!device || device.ended || device.prompt) return;
+      try {
+        if (navigator.clipboard && navigator.clipboard.readText) {
+          const text = await navigator.clipboard.readText();
+          if (text) device.clipboard = text;
+        }
+      } catch (error) {}
+      if (!device.prompt) queueCommand(118, 2, true);
+    },
+    promptWaiting: () => !!device && device.prompt,
 
     takePointer: () => (device.samples.length ? device.samples.shift() : -1),
     currentPointer: () => device.current,

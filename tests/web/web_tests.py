@@ -1887,6 +1887,171 @@ def test_leftovers(run):
     editor.screen_is_expected("the editor starts as usual, with no offer")
 
 
+
+# The bar of buttons beside the screen, for touch: where it is, and each
+# button's key as the editor takes it.
+BAR_GEOMETRY = """(() => {
+    const c = document.getElementById('screen').getBoundingClientRect();
+    const bar = document.getElementById('touch-bar').getBoundingClientRect();
+    const buttons = Array.from(document.querySelectorAll('#touch-bar button')).map((b) => {
+        const r = b.getBoundingClientRect();
+        return {label: b.textContent, width: r.width, height: r.height,
+                overCanvas: r.left < c.right && r.right > c.left && r.top < c.bottom && r.bottom > c.top};
+    });
+    return {barTop: bar.top, barLeft: bar.left, canvasBottom: c.bottom, canvasRight: c.right, buttons};
+})()"""
+
+
+def bar_button(page, label):
+    """The CSS centre of the bar's button `label`, brought into view."""
+    return page.evaluate("""(() => {
+        const b = Array.from(document.querySelectorAll('#touch-bar button')).find((b) => b.textContent === %r);
+        b.scrollIntoView({block: 'nearest'});
+        const r = b.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];
+    })()""" % label)
+
+
+def bar_pressed(page, label):
+    return page.evaluate("Array.from(document.querySelectorAll('#touch-bar button')).find((b) => b.textContent"
+                         " === %r).getAttribute('aria-pressed')" % label)
+
+
+def touch_at(page, x, y):
+    page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def tap_bar(editor, label, code=None, mods=0):
+    """A tap on the bar's button `label`; when it is a key, the editor gets
+    that key pressed and released, after the pointer's state again."""
+    page = editor.page
+    touch_at(page, *bar_button(page, label))
+    if code is not None:
+        last = next((e for e in reversed(editor.events) if e[0] in "pq"), "p 0 0 0")
+        editor.events += [last, "c %d %d 1" % (code, mods), "c %d %d 0" % (code, mods)]
+    page.wait_idle()
+    # The page scrolled to the button: the canvas's box is read again.
+    editor.box = page.canvas_box()
+
+
+def touch_drag(editor, points, right=0, mods=0):
+    """A touch pressed at the first screen position, moved through the
+    others, lifted at the last; the states as `q` lines."""
+    page = editor.page
+    first = editor.css(*points[0])
+    page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": first[0], "y": first[1]}])
+    editor.events.append("q %d %d %d %d %d" % (points[0][0], points[0][1], 1 - right, right, mods))
+    for at in points[1:]:
+        x, y = editor.css(*at)
+        page.send("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": x, "y": y}])
+        editor.events.append("q %d %d %d %d %d" % (at[0], at[1], 1 - right, right, mods))
+    page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    editor.events.append("q %d %d 0 0 %d" % (points[-1][0], points[-1][1], mods))
+    page.wait_idle()
+
+
+def test_touch_bar(run):
+    # Wide: the bar in the panel beside the screen.
+    page, editor = run.fresh()
+    g = page.evaluate(BAR_GEOMETRY)
+    run.check(g["barLeft"] >= g["canvasRight"], "wide window: the bar beside the screen", str(g))
+    # A phone: under the screen, never over it, each button a fingertip.
+    page, editor = run.fresh(width=390, height=844, scale=3, mobile=True, touch=True)
+    g = page.evaluate(BAR_GEOMETRY)
+    run.check(g["barTop"] >= g["canvasBottom"] - 0.5, "phone: the bar under the screen",
+              "bar at %s, screen's bottom %s" % (g["barTop"], g["canvasBottom"]))
+    small = [b for b in g["buttons"] if b["width"] < 44 or b["height"] < 44 or b["overCanvas"]]
+    run.check(len(g["buttons"]) >= 20 and not small, "every button at least 44 x 44 and off the screen",
+              str(small or len(g["buttons"])))
+    labels = [b["label"] for b in g["buttons"]]
+    for wanted in ["Undo", "Redo", "Pick", "Fill", "Line", "Box", "Filled box", "\u21c6", "\u21c5", "\u21bb",
+                   "\u2190", "\u2191", "\u2193", "\u2192", "Half", "Copy", "Paste", "Clear", "Preview", "Board",
+                   "Help"]:
+        run.check(wanted in labels, "the bar has %s" % wanted)
+
+    # Undo after a tap that painted.
+    editor.tap(swatch(12))
+    editor.tap(cell(3, 3))
+    editor.tap(cell(4, 3))
+    tap_bar(editor, "Undo", ord("z"), CTRL)
+    editor.screen_is_expected("touch: Undo takes the last tap back")
+    tap_bar(editor, "Redo", ord("y"), CTRL)
+    editor.screen_is_expected("touch: Redo puts it again")
+
+    # Fill: pressed until the next tap, which fills from its cell.
+    editor.tap(swatch(14))
+    tap_bar(editor, "Fill")
+    run.check(bar_pressed(page, "Fill") == "true", "Fill shows pressed while it waits for a tap")
+    touch_drag(editor, [cell(20, 20)], mods=SHIFT)
+    run.check(bar_pressed(page, "Fill") == "false", "the tap it waited for takes the pressed look away")
+    editor.screen_is_expected("touch: Fill, then a tap fills")
+    # Pressed twice: dropped, the next tap paints.
+    tap_bar(editor, "Fill")
+    tap_bar(editor, "Fill")
+    run.check(bar_pressed(page, "Fill") == "false", "Fill tapped again is dropped")
+    editor.tap(cell(25, 2))
+    # Pick: the next tap takes a cell's colour.
+    tap_bar(editor, "Pick")
+    touch_drag(editor, [cell(3, 3)], right=1)
+    editor.tap(cell(26, 2))
+    editor.screen_is_expected("touch: Pick takes a cell's colour, which then paints")
+
+    # Flips and a rotation, a shift and a half shift.
+    tap_bar(editor, "\u21c6", ord("h"))
+    tap_bar(editor, "\u21c5", ord("v"))
+    tap_bar(editor, "\u21bb", ord("r"))
+    tap_bar(editor, "\u2192", EXTENDED + 77)
+    tap_bar(editor, "Half")
+    run.check(bar_pressed(page, "Half") == "true", "Half shows pressed until an arrow")
+    tap_bar(editor, "\u2193", EXTENDED + 80, SHIFT)
+    run.check(bar_pressed(page, "Half") == "false", "Half goes with the arrow it gave Shift to")
+    editor.screen_is_expected("touch: flips, a quarter turn, a shift and a half shift")
+
+    # A line and a rectangle by a drag.
+    tap_bar(editor, "Line")
+    last = next((e for e in reversed(editor.events) if e[0] in "pq"), "p 0 0 0")
+    editor.events += [last, "c %d 0 1" % ord("l")]
+    touch_drag(editor, [cell(1, 28), cell(10, 20), cell(15, 25)])
+    editor.events.append("c %d 0 0" % ord("l"))
+    run.check(bar_pressed(page, "Line") == "false", "Line goes with its drag")
+    tap_bar(editor, "Filled box")
+    last = next((e for e in reversed(editor.events) if e[0] in "pq"), "p 0 0 0")
+    editor.events += [last, "c %d %d 1" % (ord("u"), SHIFT)]
+    touch_drag(editor, [cell(20, 5), cell(27, 12)])
+    editor.events.append("c %d %d 0" % (ord("u"), SHIFT))
+    editor.screen_is_expected("touch: a line and a filled rectangle dragged")
+
+    # The preview stands; a tap in its corner copy paints, every copy shows it.
+    tap_bar(editor, "Preview", ord("t"), SHIFT)
+    editor.screen_is_expected("touch: Preview puts up the tiled block")
+    editor.tap((2 * 90 + 3 * 8 + 1, 2 * 90 + 3 * 8 + 1))
+    tap_bar(editor, "Scale", ord("z"))
+    editor.tap((150 + 5 * 3 + 2, 5 * 4 + 2))
+    editor.screen_is_expected("touch: taps paint in the preview's copies, at both scales")
+    tap_bar(editor, "Preview", ord("t"), SHIFT)
+    editor.screen_is_expected("touch: Preview again, the grid")
+
+    # While a prompt waits, taps on the screen and on the bar leave the
+    # text field its focus (and the on-screen keyboard up).
+    editor.tap(SAVE_FILE)
+    focused = "document.activeElement === document.getElementById('keys')"
+    page.wait_for(focused, what="the key field")
+    x, y = editor.css(*cell(5, 5))
+    touch_at(page, x, y)
+    page.wait_idle()
+    run.check(page.evaluate(focused), "a tap on the screen during a prompt leaves the field its focus")
+    touch_at(page, *bar_button(page, "Undo"))
+    page.wait_idle()
+    run.check(page.evaluate(focused), "a tap on the bar during a prompt leaves the field its focus")
+    editor.box = page.canvas_box()
+    editor.insert_text("bar")
+    editor.type(["Enter"])
+    editor.move(RESTING)
+    editor.screen_is_expected("the prompt got the field's keys, the bar's taps did nothing meanwhile")
+    run.check(in_storage(page, "BAR.BLK") == editor.core_file("BAR.BLK"), "the name typed saved BAR.BLK")
+
+
 TESTS = [
     ("start-up", test_start_up),
     ("viewports", test_viewports),
@@ -1899,6 +2064,7 @@ TESTS = [
     ("recovery", test_recovery),
     ("recovery declined, quit", test_recovery_declined_and_quit),
     ("editing tools", test_editing_tools),
+    ("touch bar", test_touch_bar),
     ("board", test_board),
     ("board file in the folder", test_board_file_in_folder),
     ("board saved", test_board_saved),

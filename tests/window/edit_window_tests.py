@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The editing tools in the real window: the right button, a Shift and a Ctrl
-press, H, T held and released, F1 and back, Ctrl+C in one editor with
+press, H, T held and released, Shift+T and paints in the standing preview's
+copies at both scales, lines and rectangles dragged with L, U and Shift+U
+held (and one dropped by Escape), F1 and back, Ctrl+C in one editor with
 Ctrl+V in a second one through the desktop's clipboard, and the board: B and
 back, drags that put blocks on it and empty places, H on a placed block,
 and its file NAME.BRD saved and loaded beside the block file.
@@ -169,23 +171,24 @@ class Editor:
         self.session += [f"q {x} {y} {left} {right} {modifiers}", f"q {x} {y} 0 0 {modifiers}",
                          f"q {x} {y} 0 0 0"]
 
-    def drag(self, points, modifiers=0, keys=()):
-        """A left press at the first point, held while the pointer goes to
-        each of the others, released at the last."""
+    def drag(self, points, modifiers=0, keys=(), button=1):
+        """A left (or, with button 3, right) press at the first point, held
+        while the pointer goes to each of the others, released at the last."""
         x, y = points[0]
+        held = "1 0" if button == 1 else "0 1"
         self.move(x, y)
         for key in keys:
             self.xdotool("keydown", key)
         time.sleep(0.05)
-        self.xdotool("mousedown", 1)
+        self.xdotool("mousedown", button)
         time.sleep(0.1)
-        self.session.append(f"q {x} {y} 1 0 {modifiers}")
+        self.session.append(f"q {x} {y} {held} {modifiers}")
         s = self.scale
         for x, y in points[1:]:
             self.xdotool("mousemove", "--window", self.window, self.ox + x * s + s // 2, self.oy + y * s + s // 2)
             time.sleep(0.1)
-            self.session.append(f"q {x} {y} 1 0 {modifiers}")
-        self.xdotool("mouseup", 1)
+            self.session.append(f"q {x} {y} {held} {modifiers}")
+        self.xdotool("mouseup", button)
         time.sleep(0.1)
         for key in reversed(keys):
             self.xdotool("keyup", key)
@@ -331,6 +334,36 @@ class Run:
         finally:
             editor.stop()
 
+    def test_palette_work(self):
+        """Swatch to swatch: a right drag swaps (the picture stays), Ctrl +
+        left copies, Shift + left ramps, each shown as the core draws it."""
+        editor = Editor(self.binary, self.folder("palette_work"))
+        try:
+            def swatch(k):
+                return (k * 40 + 20, 390)
+            editor.click(*swatch(5))
+            editor.move(*REST)
+            before = editor.screen("before")
+            editor.drag([swatch(5), swatch(7), swatch(9)], button=3)
+            editor.move(*REST)
+            swapped = self.same(editor, "swapped", self.expected(editor, "swapped"), "right drag 5 to 9: swap")
+            if swapped == before:
+                raise Failure("the right drag changed nothing (the marker follows colour 5 to 9)")
+            grid = [before[(y * SCREEN_W + x) * 3:(y * SCREEN_W + x) * 3 + 3] for y in range(300) for x in range(300)]
+            if grid != [swapped[(y * SCREEN_W + x) * 3:(y * SCREEN_W + x) * 3 + 3] for y in range(300) for x in range(300)]:
+                raise Failure("the swap changed how the grid looks")
+            editor.drag([swatch(6), swatch(2)], modifiers=CTRL, keys=("ctrl",))
+            editor.move(*REST)
+            copied = self.same(editor, "copied", self.expected(editor, "copied"), "Ctrl + left 6 to 2: copy")
+            if copied == swapped:
+                raise Failure("the Ctrl drag changed nothing")
+            editor.drag([swatch(1), swatch(8)], modifiers=SHIFT, keys=("shift",))
+            editor.move(*REST)
+            self.same(editor, "ramped", self.expected(editor, "ramped"), "Shift + left 1 to 8: ramp")
+            editor.quit()
+        finally:
+            editor.stop()
+
     def test_flip(self):
         editor = Editor(self.binary, self.folder("flip"))
         try:
@@ -348,6 +381,80 @@ class Run:
             self.same(editor, "preview", self.expected(editor, "preview"), "T held: the tiled preview")
             editor.key_up("t", ord("t"))
             self.same(editor, "released", before, "T released: the grid as before")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_standing_preview(self):
+        editor = Editor(self.binary, self.folder("standing_preview"))
+        try:
+            editor.click(14 * 40 + 20, 390)  # colour 14
+            editor.move(*REST)
+            before = editor.screen("before")
+            editor.key("shift+t", ord("t"), SHIFT)
+            self.same(editor, "standing", self.expected(editor, "standing"), "Shift+T: the preview stands")
+            # A paint in the corner copy (bottom right), and after Z one in
+            # the larger preview's top right copy.
+            editor.click(2 * 90 + 3 * 7 + 1, 2 * 90 + 3 * 8 + 1)
+            editor.move(*REST)
+            self.same(editor, "painted", self.expected(editor, "painted"), "a paint in the corner copy")
+            editor.key("z", ord("z"))
+            editor.click(150 + 5 * 20 + 2, 5 * 3 + 2)
+            editor.move(*REST)
+            self.same(editor, "larger", self.expected(editor, "larger"), "Z: 2 x 2 copies, painted in")
+            editor.key("shift+t", ord("t"), SHIFT)
+            after = self.same(editor, "grid", self.expected(editor, "grid"), "Shift+T again: the grid")
+            if after == before:
+                raise Failure("the paints in the preview did not reach the grid")
+            editor.quit()
+        finally:
+            editor.stop()
+
+    def test_line_and_rectangles_dragged(self):
+        editor = Editor(self.binary, self.folder("shapes"))
+        try:
+            editor.click(10 * 40 + 20, 390)  # colour 10
+            editor.key_down("l", ord("l"))
+            editor.drag([cell_centre(1, 27), cell_centre(9, 14), cell_centre(24, 18)])
+            editor.key_up("l", ord("l"))
+            editor.move(*REST)
+            self.same(editor, "line", self.expected(editor, "line"), "L held and a drag: a line")
+            editor.key_down("u", ord("u"))
+            editor.drag([cell_centre(16, 2), cell_centre(27, 11)])
+            editor.key_up("u", ord("u"))
+            editor.move(*REST)
+            self.same(editor, "outline", self.expected(editor, "outline"), "U held and a drag: an outline")
+            editor.key_down("shift+u", ord("u"), SHIFT)
+            editor.drag([cell_centre(20, 5), cell_centre(23, 8)], modifiers=SHIFT)
+            editor.key_up("shift+u", ord("u"), SHIFT)
+            editor.move(*REST)
+            self.same(editor, "filled", self.expected(editor, "filled"), "Shift+U held and a drag: filled")
+            # Escape during a drag drops the shape.
+            before = editor.screen("before_escape")
+            editor.key_down("l", ord("l"))
+            x, y = cell_centre(3, 3)
+            editor.move(x, y)
+            editor.xdotool("mousedown", 1)
+            time.sleep(0.1)
+            editor.session.append(f"q {x} {y} 1 0 0")
+            x, y = cell_centre(20, 22)
+            s = editor.scale
+            editor.xdotool("mousemove", "--window", editor.window, editor.ox + x * s + s // 2, editor.oy + y * s + s // 2)
+            time.sleep(0.1)
+            editor.session.append(f"q {x} {y} 1 0 0")
+            editor.xdotool("key", "Escape")
+            time.sleep(0.15)
+            editor.session += [f"q {x} {y} 1 0 0", f"c {EXTENDED + SCAN['Escape']} 0 1",
+                               f"c {EXTENDED + SCAN['Escape']} 0 0"]
+            editor.xdotool("mouseup", 1)
+            time.sleep(0.1)
+            editor.session += [f"q {x} {y} 0 0 0"]
+            editor.pointer = (x, y)
+            editor.key_up("l", ord("l"))
+            editor.move(*REST)
+            self.same(editor, "dropped", before, "Escape during an L drag: the cells as before")
+            editor.key("ctrl+z", ord("z"), CTRL)
+            self.same(editor, "undone", self.expected(editor, "undone"), "Ctrl+Z takes the filled rectangle back")
             editor.quit()
         finally:
             editor.stop()
