@@ -194,6 +194,7 @@ test: check-rooms format-check unit-tests fault-tests window-tests package-tests
 bench: build web windows
 	./$(BUILD)/tamsel_bench
 	./bench/blk_process_bench.sh $(BUILD)
+	./bench/thumbnail_bench.sh $(BUILD)
 	./bench/dither_process_bench.sh $(BUILD)
 	/usr/bin/python3 bench/window/window_bench.py $(BUILD)
 	/usr/bin/python3 bench/web/web_bench.py --site $(WEB_BUILD)

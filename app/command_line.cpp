@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "files/block_file.h"
@@ -23,7 +24,9 @@ const char* const HelpText =
     "640 x 480 window. With no argument the editor starts in the current\n"
     "folder; with a FOLDER it starts there; with a block file it starts in\n"
     "the file's folder and loads the file. The editor can only name files of\n"
-    "1 to 8 letters, digits or blanks followed by .BLK.\n"
+    "1 to 8 letters, digits or blanks followed by .BLK: a block file of any\n"
+    "other name is offered as a copy under a name that fits (FORESTOL.BLK\n"
+    "for forest-old.blk), which is then opened.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n";
@@ -48,6 +51,14 @@ static bool copy_path(char* to, const char* from) {
     return true;
 }
 
+// A file that may be offered as a copy: a block file by its extension
+// (.BLK in any case) or by its size.
+static bool looks_like_block_file(const char* name, const struct stat& info) {
+    size_t length = std::strlen(name);
+    return (length >= 4 && strcasecmp(name + length - 4, ".blk") == 0) ||
+           (S_ISREG(info.st_mode) && size_t(info.st_size) == BlockFileSize);
+}
+
 // One argument: a folder to start in, or a block file to load.
 static void take_start_path(const char* path) {
     struct stat info;
@@ -61,7 +72,8 @@ static void take_start_path(const char* path) {
     }
     const char* slash = last_path_separator(path);
     const char* name = slash ? slash + 1 : path;
-    if (!fits_editor_name(name)) {
+    bool fits = fits_editor_name(name);
+    if (!fits && !looks_like_block_file(name, info)) {
         refuse("tamsel: %s: %s\n", path,
                "the editor cannot use this name: it takes 1 to 8 letters, digits or blanks\n"
                "followed by .BLK. tamsel-blk can copy the file under a name that fits:\n"
@@ -69,7 +81,9 @@ static void take_start_path(const char* path) {
                false);
         return;
     }
-    if (!copy_path(command_line.file, name)) {
+    // A block file of another name is offered as a copy once the editor is
+    // in its folder (app/main.cpp).
+    if (!copy_path(fits ? command_line.file : command_line.copy_of, name)) {
         refuse("tamsel: %s: %s\n", path, std::strerror(ENAMETOOLONG), false);
         return;
     }
@@ -87,6 +101,7 @@ void read_command_line(int argc, char** argv) {
     command_line.outcome = StartEditor;
     command_line.folder[0] = 0;
     command_line.file[0] = 0;
+    command_line.copy_of[0] = 0;
     command_line.message[0] = 0;
 
     static const option options[] = {

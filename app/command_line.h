@@ -5,7 +5,8 @@
 #include <climits>
 
 enum CommandLineOutcome {
-    StartEditor,     // start the editor (in `folder`, loading `file` when set)
+    StartEditor,     // start the editor (in `folder`, loading `file` when set, or offering a copy
+                     // of `copy_of`)
     ShowHelp,        // print the help on standard output, status 0
     ShowVersion,     // print the version on standard output, status 0
     RefuseArguments, // print `message` on standard error, status 2
@@ -18,6 +19,8 @@ struct CommandLine {
     char folder[PATH_MAX];        // the folder to start in; empty: the current folder
     char file[PATH_MAX];          // the block file to load at start-up, its name in `folder` as it
                                   // stands there; empty: none
+    char copy_of[PATH_MAX];       // a block file in `folder` whose name the editor cannot type, to be
+                                  // offered as a copy under a name that fits; empty: none
     char message[PATH_MAX + 512]; // why the arguments were refused, ending in a newline
 };
 

@@ -11,6 +11,7 @@
 #include "app/startup_screen.h"
 #include "devices/console.h"
 #include "devices/platform.h"
+#include "ui/copy_offer.h"
 #include "ui/recovery_keeper.h"
 
 // What the program says before its window goes to the stream it belongs
@@ -50,6 +51,22 @@ int main(int argc, char** argv) {
         std::snprintf(command_line.message, sizeof command_line.message, "tamsel: %s: %s\n", command_line.folder,
                       std::strerror(errno));
         return refuse(command_line.message);
+    }
+    if (command_line.copy_of[0]) {
+        // Asked where the user reads the words: on the terminal the program
+        // was started from, else in a message box.
+        char copy[FittingNameSize];
+        bool on_terminal = stream_is_terminal(stderr);
+        switch (offer_copy(command_line.copy_of, on_terminal, copy, command_line.message,
+                           sizeof command_line.message - 16)) {
+        case CopyOffer::Made: std::snprintf(command_line.file, sizeof command_line.file, "%s", copy); break;
+        case CopyOffer::Cancelled: return RefusedStatus;
+        case CopyOffer::Failed:
+        case CopyOffer::NoName: {
+            std::string message = std::string("tamsel: ") + command_line.message + "\n";
+            return refuse(message.c_str());
+        }
+        }
     }
     // The copy is made for the folder the editor works in, and before the
     // window's threads start, so that they leave the ending signals to it.

@@ -6,6 +6,9 @@
 // belong to the same moment.
 #include "devices/input.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "devices/platform.h"
 #include "devices/reset.h"
 #include "devices/surface.h"
@@ -47,6 +50,34 @@ bool take_command_key(CommandKey& key) { return platform_take_command_key(key); 
 bool read_clipboard_text(char* text, size_t size) { return platform_read_clipboard(text, size); }
 
 void write_clipboard_text(const char* text) { platform_write_clipboard(text); }
+
+bool take_dropped_files(DroppedFiles& drop) { return platform_take_dropped_files(drop); }
+
+// The question on standard error, the answer a line of standard input.
+static int ask_on_terminal(const char* question, const char* const* buttons, int count) {
+    std::fprintf(stderr, "%s\n", question);
+    for (int k = 0; k < count; ++k) std::fprintf(stderr, "  %d: %s\n", k + 1, buttons[k]);
+    std::fprintf(stderr, "Answer 1 to %d: ", count);
+    std::fflush(stderr);
+    char line[32];
+    if (!std::fgets(line, sizeof line, stdin)) {
+        std::fputc('\n', stderr);
+        return count - 1;
+    }
+    char* end = nullptr;
+    long answer = std::strtol(line, &end, 10);
+    while (end && (*end == ' ' || *end == '\r' || *end == '\n')) ++end;
+    if (end == line || (end && *end) || answer < 1 || answer > count) return count - 1;
+    return int(answer - 1);
+}
+
+int ask_with_buttons(const char* title, const char* question, const char* const* buttons, int count, bool on_terminal) {
+    if (!on_terminal) {
+        int answer = platform_ask_in_message_box(title, question, buttons, count);
+        if (answer >= 0) return answer < count ? answer : count - 1;
+    }
+    return ask_on_terminal(question, buttons, count);
+}
 
 void set_window_title(const char* title) { platform_set_title(title); }
 

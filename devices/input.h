@@ -30,6 +30,17 @@ bool take_command_key(CommandKey& key);
 bool read_clipboard_text(char* text, size_t size);
 void write_clipboard_text(const char* text);
 
+// The next drop of files on the window; false when none waits.
+bool take_dropped_files(DroppedFiles& drop);
+
+// Asks `question` with `count` answers (the last: no, cancel) and returns
+// the index of the one chosen. In a message box on the desktop; on standard
+// error with the answer read from standard input when `on_terminal` (the
+// user started the program there and reads it) or when no message box can
+// be shown: the answers numbered, the number of one typed and Enter; an
+// answer that is no number of one, or the end of the input, is the last.
+int ask_with_buttons(const char* title, const char* question, const char* const* buttons, int count, bool on_terminal);
+
 // The window's title.
 void set_window_title(const char* title);
 

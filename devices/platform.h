@@ -44,6 +44,26 @@ const char* platform_display_error();
 // nothing where the backend has no desktop or no display can be reached.
 void platform_show_message(const char* title, const char* text);
 
+// Asks `question` in a message box titled `title` with `count` buttons
+// (from the left: buttons[0], Enter's, ... buttons[count - 1], the one that
+// Escape and closing the box give) and waits for the answer; works before
+// (and without) platform_open_display. The index of the button chosen, or -1
+// when no message box can be shown here (no desktop, the Linux console).
+int platform_ask_in_message_box(const char* title, const char* question, const char* const* buttons, int count);
+
+// Files dropped on the window (or the page's canvas): the number of files of
+// one drop and the first one's path (the page's: in its folder).
+constexpr size_t DroppedPathSize = 4096;
+struct DroppedFiles {
+    int count;                   // files dropped together; 0: none
+    char first[DroppedPathSize]; // the first one's path, UTF-8; empty when it did not fit
+};
+
+// The next drop that has ended, in the order the desktop reported them;
+// false when none waits. platform_next_pointer stops waiting when one
+// arrives, as for a command key.
+bool platform_take_dropped_files(DroppedFiles& drop);
+
 // Shows on the desktop whatever changed on the surface since the last call.
 void platform_present();
 

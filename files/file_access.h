@@ -17,6 +17,10 @@ int open_to_read(const char* name, bool pipe_may_wait);
 // next call.
 const char* name_in_folder(const char* file_name);
 
+// Whether anything (a file, a folder, a link, even one that leads nowhere)
+// has the name `name` as it stands.
+bool name_taken(const char* name);
+
 // Where the folder part of `path` ends: its last folder separator, nullptr
 // for a bare name.
 const char* last_path_separator(const char* path);

@@ -37,4 +37,9 @@ const char* name_in_folder(const char* file_name) {
     return any ? found : file_name;
 }
 
+bool name_taken(const char* name) {
+    struct stat info;
+    return ::lstat(name, &info) == 0;
+}
+
 const char* last_path_separator(const char* path) { return std::strrchr(path, '/'); }

@@ -37,6 +37,11 @@ const char* name_in_folder(const char* file_name) {
     return found;
 }
 
+bool name_taken(const char* name) {
+    std::wstring wide;
+    return wide_name(name, wide) && ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 const char* last_path_separator(const char* path) {
     const char* last = nullptr;
     for (const char* c = path; *c; ++c)

@@ -15,7 +15,7 @@ constexpr int16_t InputColour = White;
 // Every text colour of the help reads at 4.5:1 or more against black (the
 // descriptions in grey: 10.4:1; bright blue would give 2.4:1).
 constexpr int16_t DescriptionColour = Grey;
-constexpr TextPosition HelpFooterAt = {28, 3};
+constexpr TextPosition HelpFooterAt = {30, 3};
 constexpr const char* HelpFooter = "Press any key or click to go back.";
 constexpr int16_t HelpFooterColour = BrightRed;
 

@@ -179,6 +179,15 @@ constexpr const char* SavedNotSyncedFormat = "%s - Saved, not synced";
 constexpr const char* DamagedFormat = "%s - Damaged";
 constexpr TextPosition KeptNameAt = {PromptRow + 1, 39};
 constexpr const char* OldKeptFormat = "Old kept as %.27s";
+// What a drop of files on the window said, from FilePromptAt in
+// FileMessageColour (a name cut to fit the PromptArea).
+constexpr int LongestDroppedName = 14;
+constexpr const char* DropSeveralText = "Drop one file at a time";
+constexpr const char* DropUnknownText = "Not a block file, PNG or palette";
+constexpr const char* DropNotASheetFormat = "%s - Not a block or sheet";
+constexpr const char* DropNotAPaletteFormat = "%s - Not a palette";
+constexpr const char* DropImportedFormat = "%s - Imported";
+constexpr const char* DropPaletteTakenFormat = "%s - Palette taken";
 // After a command succeeds: the prompt line and the top of the caret row.
 constexpr PixelRect FilePromptLine = {351, 290, 591, 310};
 constexpr TextPosition QuitPromptAt = {PromptRow, 55};

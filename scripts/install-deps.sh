@@ -17,7 +17,8 @@ run_packages="build-essential cmake pkg-config libsdl2-dev console-setup-linux l
               nlohmann-json3-dev"
 test_packages="libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format
                xvfb xfonts-base x11-utils x11-xkb-utils xdotool imagemagick libx11-dev libxtst-dev python3
-               hyperfine strace"
+               hyperfine strace git
+               gir1.2-gnomedesktop-3.0 python3-gi bubblewrap libgdk-pixbuf2.0-bin"
 web_packages="emscripten chromium-headless-shell python3-websocket"
 package_packages="scdoc gzip desktop-file-utils appstream lintian man-db shared-mime-info
                   dpkg-dev file fakeroot binutils"

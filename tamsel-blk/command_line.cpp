@@ -18,7 +18,7 @@
 
 static const char exit_statuses[] =
     "Exit status: 0 done; 1 info: the file is not a clean block file, import and palette --set: "
-    "the input cannot be converted as asked; 2 wrong usage, or a file that cannot be read or written.";
+    "the input cannot be converted as asked, thumbnail: not a block file; 2 wrong usage, or a file that cannot be read or written.";
 
 // How many single-letter edits (an insertion, a removal, a change, or two
 // neighbours swapped) turn `a` into `b`.
@@ -108,8 +108,16 @@ int run_command_line(int argc, char** argv) {
         app.require_subcommand(1, 1);
         app.fallthrough(false);
         app.add_flag("-V,--version")->description("Show the version and exit"); // answered before parsing
+        // A command named as it is needs only its own options declared (file
+        // managers start `thumbnail` for every file they show, and declaring
+        // all of them is most of a short run); anything else, the help and a
+        // mistyped name among them, is judged with every command there.
+        int named = -1;
+        for (int i = 0; i < command_count && !args.empty(); ++i)
+            if (args[0] == commands[i].name) named = i;
         std::vector<CLI::App*> chosen(static_cast<size_t>(command_count), nullptr);
         for (int i = 0; i < command_count; ++i) {
+            if (named >= 0 && i != named) continue;
             chosen[i] = app.add_subcommand(commands[i].name, commands[i].summary);
             chosen[i]->footer(exit_statuses);
             commands[i].declare(*chosen[i]);
@@ -125,18 +133,18 @@ int run_command_line(int argc, char** argv) {
         } catch (const CLI::CallForHelp&) {
             CLI::App* help_of = &app;
             for (int i = 0; i < command_count; ++i)
-                if (chosen[i]->parsed()) help_of = chosen[i];
+                if (chosen[i] && chosen[i]->parsed()) help_of = chosen[i];
             std::fputs(help_of->help(help_of == &app ? "" : "tamsel-blk").c_str(), stdout);
             return ExitDone;
         } catch (const CLI::ParseError& e) {
             for (int i = 0; i < command_count; ++i)
-                if (chosen[i]->parsed()) subject = commands[i].name;
+                if (chosen[i] && chosen[i]->parsed()) subject = commands[i].name;
             report(subject, std::string(e.what()) + " (tamsel-blk " + (subject.empty() ? "" : subject + " ") +
                                 "--help tells more)");
             return ExitFailed;
         }
         for (int i = 0; i < command_count; ++i)
-            if (chosen[i]->parsed()) return commands[i].run();
+            if (chosen[i] && chosen[i]->parsed()) return commands[i].run();
         return ExitFailed;
     } catch (const std::bad_alloc&) {
         // Every output goes through the save, which allocates nothing of

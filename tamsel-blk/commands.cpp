@@ -13,6 +13,8 @@ const Command commands[] = {
     {"show", "Draw the blocks of a block file in the terminal", declare_show, run_show},
     {"copy", "Copy a block file under another name, as the editor reads and saves it", declare_copy, run_copy},
     {"board", "Draw the board of a block file (its NAME.BRD) as a PNG", declare_board, run_board},
+    {"thumbnail", "Make the picture a file manager shows for a block file (a freedesktop thumbnailer)",
+     declare_thumbnail, run_thumbnail},
 };
 const int command_count = int(sizeof commands / sizeof commands[0]);
 

@@ -29,6 +29,8 @@ void declare_copy(CLI::App& command);
 int run_copy();
 void declare_board(CLI::App& command);
 int run_board();
+void declare_thumbnail(CLI::App& command);
+int run_thumbnail();
 
 // A check that an option's value is a whole number from `low` to `high`;
 // otherwise it says "x is not a number from 1 to 8".

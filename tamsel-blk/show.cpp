@@ -4,6 +4,11 @@
 // 24-bit colour. Elsewhere (or with NO_COLOR set, or TERM=dumb) each cell is
 // one character of a scale of plain shades, from " " (dark) to "@" (light).
 // Lines end at the terminal's width rather than wrap.
+//
+// With --plain: text for a diff (git's textconv), the same everywhere: a
+// "Block K" line, then one line per row of 30 hex digits (a cell outside
+// 0..15 as "?"), for each block; then "Palette" and one "#rrggbb" line per
+// entry, the levels as the window shows them in 8 bits.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@ namespace {
 struct ShowOptions {
     std::string file;
     int block = 0; // 1..8; 0: all
+    bool plain = false;
 } options;
 
 constexpr const char Shades[] = " .:-=+*#%@";
@@ -54,25 +60,52 @@ void append_colour(std::string& line, bool background, const PaletteEntry& e) {
     line += code;
 }
 
+std::string plain_text(const BlockFileContents& contents, int first, int count) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string out;
+    for (int b = first; b < first + count; ++b) {
+        out += "Block " + std::to_string(b + 1) + "\n";
+        const Block& block = contents.bank.blocks[b];
+        for (int r = 0; r < BlockSide; ++r) {
+            for (int c = 0; c < BlockSide; ++c) {
+                int16_t value = block.cells[BlockSide * c + r];
+                out += value >= 0 && value < PaletteEntries ? Digits[value] : '?';
+            }
+            out += '\n';
+        }
+    }
+    out += "Palette\n";
+    for (const PaletteEntry& e : contents.colours.entries) {
+        char line[16];
+        std::snprintf(line, sizeof line, "#%02x%02x%02x\n", eight_bit_value(e.red), eight_bit_value(e.green),
+                      eight_bit_value(e.blue));
+        out += line;
+    }
+    return out;
+}
+
 } // namespace
 
 void declare_show(CLI::App& command) {
     options = ShowOptions();
     command.add_option("FILE.BLK", options.file, "The block file (- for standard input)")->required();
     add_block_option(command, options.block, "Only block K (1-8)");
+    command.add_flag("--plain", options.plain,
+                     "No colour: each row of cells as hex digits, the palette as #rrggbb lines (for git's textconv)");
 }
 
 int run_show() {
     BlockFileContents contents;
     if (!read_block_input_for_use(options.file, contents, false)) return ExitFailed;
+    int first = options.block ? options.block - 1 : 0;
+    int count = options.block ? 1 : BlocksInBank;
+    if (options.plain) return write_standard_output(plain_text(contents, first, count)) ? ExitDone : ExitFailed;
     const Palette& colours = contents.colours;
     const char* no_colour = std::getenv("NO_COLOR");
     const char* terminal = std::getenv("TERM");
     int terminal_width = terminal_columns();
     bool colour = terminal_width > 0 && !(no_colour && *no_colour) && !(terminal && !std::strcmp(terminal, "dumb"));
 
-    int first = options.block ? options.block - 1 : 0;
-    int count = options.block ? 1 : BlocksInBank;
     int width = output_width(terminal_width);
     int across = (width + BlockGap) / (BlockSide + BlockGap);
     if (across < 1) across = 1;

@@ -30,7 +30,8 @@ struct ArgumentCase {
     const char* folder;       // StartEditor: where the editor starts ("" = here)
     const char* file;         // StartEditor: the file it loads ("" = none)
     const char* message_part; // RefuseArguments: a piece of the message
-    bool starts_window;       // the real program would open its window
+    bool starts_window;       // the real program would open its window (or first ask about a copy)
+    const char* copy_of = ""; // StartEditor: the file offered as a copy
 };
 
 // Made in the test's folder before each case.
@@ -43,6 +44,8 @@ void make_case_files() {
     write_bytes("levels/NINECHARS.BLK", empty_file);
     write_bytes("levels/.BLK", empty_file);
     write_bytes("levels/PIC.BMP", empty_file);
+    write_bytes("levels/notes.txt", {'h', 'i', '\n'});
+    write_bytes("levels/short-one.blk", {1, 2, 3});
     write_bytes("HERE.BLK", empty_file);
 }
 
@@ -76,10 +79,14 @@ const ArgumentCase argument_cases[] = {
      "",
      "tamsel: nowhere/A.BLK: No such file or directory",
      false},
-    {"a name with a dash", {"levels/castle-2.blk"}, RefuseArguments, "", "", FitMessage, false},
-    {"a name of nine characters", {"levels/NINECHARS.BLK"}, RefuseArguments, "", "", FitMessage, false},
-    {"an empty name", {"levels/.BLK"}, RefuseArguments, "", "", FitMessage, false},
-    {"another extension", {"levels/PIC.BMP"}, RefuseArguments, "", "", FitMessage, false},
+    // A block file of a name the editor cannot type: by its extension or
+    // its size; anything else is refused.
+    {"a name with a dash", {"levels/castle-2.blk"}, StartEditor, "levels", "", "", true, "castle-2.blk"},
+    {"a name of nine characters", {"levels/NINECHARS.BLK"}, StartEditor, "levels", "", "", true, "NINECHARS.BLK"},
+    {"an empty name", {"levels/.BLK"}, StartEditor, "levels", "", "", true, ".BLK"},
+    {"another extension, a block file's size", {"levels/PIC.BMP"}, StartEditor, "levels", "", "", true, "PIC.BMP"},
+    {"a short file named .blk", {"levels/short-one.blk"}, StartEditor, "levels", "", "", true, "short-one.blk"},
+    {"another extension and size", {"levels/notes.txt"}, RefuseArguments, "", "", FitMessage, false},
     {"two arguments", {"levels", "HERE.BLK"}, RefuseArguments, "", "", UsageMessage, false},
     {"an unknown long option", {"--colour"}, RefuseArguments, "", "", "tamsel: --colour: unknown option", false},
     {"an unknown short option", {"-x"}, RefuseArguments, "", "", "tamsel: -x: unknown option", false},
@@ -105,12 +112,13 @@ struct ProgramRun {
 
 // Runs the real program with `arguments` and no display, so that a case
 // that wrongly went on to open the window ends with "VGA required" instead.
-ProgramRun run_program(const std::vector<std::string>& arguments) {
+ProgramRun run_program(const std::vector<std::string>& arguments, const char* input = "/dev/null") {
     Arguments argv(arguments);
     argv.strings[0] = TAMSEL_PROGRAM;
     argv.pointers[0] = argv.strings[0].data();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> environment_strings;
@@ -151,6 +159,7 @@ TEST(CommandLine, EveryCaseOfArguments) {
         if (c.outcome == StartEditor) {
             EXPECT_STREQ(command_line.folder, c.folder);
             EXPECT_STREQ(command_line.file, c.file);
+            EXPECT_STREQ(command_line.copy_of, c.copy_of);
         }
         if (c.outcome == RefuseArguments) {
             std::string message = command_line.message;
@@ -188,6 +197,49 @@ TEST(CommandLine, AFolderThatCannotBeEnteredIsRefusedBeforeTheWindow) {
     ProgramRun run = run_program({"closed"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "tamsel: closed: Permission denied\n");
+}
+
+// A block file of a name the editor cannot type, with no desktop to show a
+// message box on: the question on standard error, the answer from standard
+// input; the copy made and opened (here: the window then fails, status 1),
+// or nothing written and status 2.
+TEST(CommandLine, AnUntypableNameIsOfferedAsACopyAnsweredOnStandardInput) {
+    TempFolder folder;
+    std::filesystem::create_directory("levels");
+    std::vector<uint8_t> bytes(BlockFileSize, 0);
+    bytes[77] = 9;
+    write_bytes("levels/forest-old.blk", bytes);
+    write_bytes("levels/forest-old.BRD", std::vector<uint8_t>(110, '.'));
+    struct Case {
+        const char* what;
+        const char* answer; // standard input
+        bool copied;
+    } cases[] = {
+        {"Cancel", "2\n", false},           {"no answer", "", false},  {"another answer", "yes\n", false},
+        {"a number too big", "3\n", false}, {"the copy", "1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes("answer.txt", std::vector<uint8_t>(c.answer, c.answer + std::strlen(c.answer)));
+        ProgramRun run = run_program({"levels/forest-old.blk"}, "answer.txt");
+        EXPECT_NE(run.err.find("forest-old.blk: the editor cannot use this name"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("  1: Open a copy as FORESTOL.BLK\n  2: Cancel\n"), std::string::npos) << run.err;
+        EXPECT_EQ(read_bytes("levels/forest-old.blk"), bytes) << "the original as it was";
+        if (c.copied) {
+            EXPECT_EQ(run.status, 1) << "the copy is opened: no display here" << run.err;
+            EXPECT_NE(run.err.find("no window could be opened"), std::string::npos) << run.err;
+            EXPECT_EQ(read_bytes("levels/FORESTOL.BLK"), bytes);
+            EXPECT_EQ(read_bytes("levels/FORESTOL.BRD"), std::vector<uint8_t>(110, '.')) << "the board along";
+        } else {
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_FALSE(std::filesystem::exists("levels/FORESTOL.BLK"));
+            EXPECT_EQ(run.err.find("no window could be opened"), std::string::npos) << run.err;
+        }
+    }
+    // A second copy does not take the first one's name.
+    ProgramRun again = run_program({"levels/forest-old.blk"}, "answer.txt");
+    EXPECT_NE(again.err.find("Open a copy as FORESTO1.BLK"), std::string::npos) << again.err;
+    EXPECT_TRUE(std::filesystem::exists("levels/FORESTO1.BLK"));
 }
 
 // After init_screen, as run_editor does it with the file of the command line.

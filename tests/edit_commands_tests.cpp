@@ -532,7 +532,9 @@ TEST(EditTools, HelpScreenShowsTheInputsUntilAKeyPress) {
     EXPECT_EQ(text_at(10, 5, 20), "Right on a grid cell");
     EXPECT_EQ(text_at(24, 5, 7), "T, held");
     EXPECT_EQ(ink_at(24, 30), Grey);
-    EXPECT_EQ(text_at(28, 3, 34), "Press any key or click to go back.");
+    EXPECT_EQ(text_at(28, 5, 14), "A file dropped");
+    EXPECT_EQ(text_at(29, 30, 41), "completes it from the folder's .BLK files");
+    EXPECT_EQ(text_at(30, 3, 34), "Press any key or click to go back.");
     EXPECT_TRUE(area_is(0, 0, ScreenWidth - 1, 15, 0)) << "the readout does not show over the help";
 }
 

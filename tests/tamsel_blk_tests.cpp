@@ -4,6 +4,7 @@
 #include "tests/temp_folder.h"
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include <chrono>
 #include <cstdlib>
@@ -1037,6 +1038,8 @@ TEST_F(TamselBlk, MemoryRunningOutAtAnyAllocationIsSaidAndTouchesNoFile) {
         {"copy", "A.BLK", "-o", "OUT.BLK"},
         {"info", "A.BLK"},
         {"show", "A.BLK", "--block", "1"},
+        {"show", "A.BLK", "--plain"},
+        {"thumbnail", "A.BLK", "OUT.png", "256"},
     };
     auto started = std::chrono::steady_clock::now();
     long runs = 0;
@@ -1049,7 +1052,10 @@ TEST_F(TamselBlk, MemoryRunningOutAtAnyAllocationIsSaidAndTouchesNoFile) {
         ASSERT_EQ(whole.status, 0) << joined << whole.err;
         const std::map<std::string, std::vector<uint8_t>> done = folder_contents();
         std::string output = args[args.size() - 1];
-        ASSERT_TRUE(args[0] == "info" || args[0] == "show" || done.at(output) != before.at(output)) << joined;
+        ASSERT_TRUE(args[0] == "info" || args[0] == "show" ||
+                    done.at(args[0] == "thumbnail" ? args[2] : output) !=
+                        before.at(args[0] == "thumbnail" ? args[2] : output))
+            << joined;
         for (const auto& [name, bytes] : before) write_bytes(name, bytes);
         for (bool from_then_on : {false, true}) {
             for (long n = 1;; ++n) {
@@ -1361,4 +1367,180 @@ TEST_F(TamselBlk, InfoAndCopyKnowTheBoardBesideTheFile) {
               std::string::npos);
     Finished piped = blk({"info", "-"}, "GOOD.BLK");
     EXPECT_NE(piped.out.find("Board: none (standard input has no folder)\n"), std::string::npos) << piped.out;
+}
+
+TEST_F(TamselBlk, ShowPlainGivesEachRowAsHexDigitsAndThePaletteOnATerminalOrNot) {
+    BlockFileImage f = sample_file();
+    f.bank.blocks[1].cells[BlockSide * 4 + 0] = 99; // outside 0..15
+    f.bank.blocks[1].cells[BlockSide * 5 + 0] = -1;
+    f.save("A.BLK");
+    // What the text must be, from the cells and levels themselves.
+    auto row_text = [&](int b, int r) {
+        std::string line;
+        for (int c = 0; c < BlockSide; ++c) {
+            int v = f.bank.blocks[b].cells[BlockSide * c + r];
+            line += v >= 0 && v < 16 ? "0123456789abcdef"[v] : '?';
+        }
+        return line + "\n";
+    };
+    std::string palette_text = "Palette\n";
+    for (const PaletteEntry& e : f.colours.entries) {
+        char line[16];
+        std::snprintf(line, sizeof line, "#%02x%02x%02x\n", eight_bit_value(e.red), eight_bit_value(e.green),
+                      eight_bit_value(e.blue));
+        palette_text += line;
+    }
+    std::string all, second = "Block 2\n";
+    for (int b = 0; b < BlocksInBank; ++b) {
+        all += "Block " + std::to_string(b + 1) + "\n";
+        for (int r = 0; r < BlockSide; ++r) all += row_text(b, r);
+    }
+    for (int r = 0; r < BlockSide; ++r) second += row_text(1, r);
+    EXPECT_EQ(row_text(1, 0).substr(4, 2), "??");
+
+    Finished plain = blk({"show", "--plain", "A.BLK"}, "", {"COLUMNS=20"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, all + palette_text);
+    EXPECT_EQ(plain.err, "");
+    Finished on_terminal = blk_on_terminal({"show", "--plain", "A.BLK"}, {"TERM=xterm-256color"}, 40);
+    ASSERT_EQ(on_terminal.status, 0) << on_terminal.err;
+    std::string terminal_text = on_terminal.out;
+    // The terminal turns each LF into CR LF.
+    for (size_t at; (at = terminal_text.find("\r\n")) != std::string::npos;) terminal_text.erase(at, 1);
+    EXPECT_EQ(terminal_text, all + palette_text);
+    Finished one = blk({"show", "A.BLK", "--plain", "--block", "2"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, second + palette_text);
+}
+
+TEST_F(TamselBlk, GitDiffThroughShowPlainNamesTheChangedRow) {
+    if (access("/usr/bin/git", X_OK) != 0) GTEST_SKIP() << "git is not installed";
+    // A repository of its own, with no user's or system's configuration.
+    std::vector<std::string> git_environment = {
+        "HOME=" + fs::current_path().string(), "GIT_CONFIG_NOSYSTEM=1", "GIT_AUTHOR_NAME=t",
+        "GIT_AUTHOR_EMAIL=t@example.invalid",  "GIT_COMMITTER_NAME=t",  "GIT_COMMITTER_EMAIL=t@example.invalid"};
+    auto git = [&](const std::vector<std::string>& args) { return run_program("git", args, "", git_environment); };
+    ASSERT_EQ(git({"init", "-q", "repository"}).status, 0);
+    fs::current_path("repository");
+    // The two lines the README gives.
+    {
+        std::ofstream attributes(".gitattributes");
+        attributes << "*.[bB][lL][kK] diff=tamsel-blk\n";
+    }
+    ASSERT_EQ(git({"config", "diff.tamsel-blk.textconv", std::string(TAMSEL_BLK_PROGRAM) + " show --plain"}).status, 0);
+    BlockFileImage f = sample_file();
+    f.save("FOREST.BLK");
+    ASSERT_EQ(git({"add", "FOREST.BLK", ".gitattributes"}).status, 0);
+    ASSERT_EQ(git({"commit", "-qm", "first"}).status, 0);
+    // Block 3, column 2, row 5 painted with colour 12; entry 9 made brighter.
+    f.bank.blocks[2].cells[BlockSide * 2 + 5] = 12;
+    f.colours.entries[9].red = 63;
+    f.save("FOREST.BLK");
+    ASSERT_EQ(git({"commit", "-qam", "second"}).status, 0);
+
+    Finished diff = git({"diff", "--no-color", "-U0", "HEAD~1", "HEAD"});
+    ASSERT_EQ(diff.status, 0) << diff.err;
+    std::vector<std::string> removed, added;
+    std::istringstream in(diff.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0) continue;
+        if (line[0] == '-') removed.push_back(line.substr(1));
+        if (line[0] == '+') added.push_back(line.substr(1));
+    }
+    EXPECT_EQ(diff.out.find("Binary files"), std::string::npos) << diff.out;
+    ASSERT_EQ(added.size(), 2u) << diff.out;
+    ASSERT_EQ(removed.size(), 2u) << diff.out;
+    // The row: its line number in the text is 1 + 2 * 31 (two blocks before
+    // it) + 1 (its label) + 5 (the rows above it) = 69.
+    EXPECT_NE(diff.out.find("@@ -69 +69 @@"), std::string::npos) << diff.out;
+    std::string row = removed[0];
+    ASSERT_EQ(row.size(), size_t(BlockSide));
+    row[2] = 'c';
+    EXPECT_EQ(added[0], row);
+    EXPECT_EQ(added[0].substr(0, 2), removed[0].substr(0, 2));
+    char entry[16];
+    const PaletteEntry& e = f.colours.entries[9];
+    std::snprintf(entry, sizeof entry, "#%02x%02x%02x", eight_bit_value(e.red), eight_bit_value(e.green),
+                  eight_bit_value(e.blue));
+    EXPECT_EQ(added[1], entry);
+}
+
+namespace {
+
+// The picture in a PNG: its size and the palette index of each pixel.
+bool picture_of(const std::string& name, PngPicture& picture) {
+    FILE* in = std::fopen(name.c_str(), "rb");
+    if (!in) return false;
+    std::string error;
+    bool read = read_png(in, DefaultPngLimits, picture, error);
+    std::fclose(in);
+    return read;
+}
+
+} // namespace
+
+// The file managers' picture: the 4 x 2 grid of blocks (or the board beside
+// the file) at the largest whole scale that fits, every k-th pixel below
+// the picture's own size; any name; not a block file: status 1 and nothing
+// written.
+TEST_F(TamselBlk, ThumbnailFitsTheSizeAndKnowsABlockFileByItsContents) {
+    BlockFileImage f = sample_file();
+    f.save("gnome-desktop-file-to-thumbnail.blk");
+    f.save("WITHBRD.BLK");
+    std::string board;
+    for (int row = 0; row < BoardSide; ++row) board += row == 3 ? "..5.......\n" : "..........\n";
+    write_bytes("WITHBRD.BRD", std::vector<uint8_t>(board.begin(), board.end()));
+    struct Case {
+        const char* input;
+        const char* size;
+        uint32_t width, height;
+        int scale; // cells per pixel side: >0 a pixel is scale cells' square; <0 every -scale-th cell
+    } cases[] = {
+        {"gnome-desktop-file-to-thumbnail.blk", "256", 240, 120, 2},
+        {"gnome-desktop-file-to-thumbnail.blk", "128", 120, 60, 1},
+        {"gnome-desktop-file-to-thumbnail.blk", "1024", 960, 480, 8},
+        {"gnome-desktop-file-to-thumbnail.blk", "60", 60, 30, -2},
+        {"WITHBRD.BLK", "256", 150, 150, -2},
+        {"WITHBRD.BLK", "600", 600, 600, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " at " + c.size);
+        Finished run = blk({"thumbnail", "--", c.input, "out.png", c.size});
+        ASSERT_EQ(run.status, 0) << run.err;
+        PngPicture picture;
+        ASSERT_TRUE(picture_of("out.png", picture));
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        ASSERT_EQ(picture.palette.size(), size_t(PaletteEntries));
+        EXPECT_EQ(picture.palette[5].red, eight_bit_value(f.colours.entries[5].red)) << "the file's own palette";
+        bool on_board = std::string(c.input) == "WITHBRD.BLK";
+        for (uint32_t y = 0; y < picture.height; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x) {
+                uint32_t cx = c.scale > 0 ? x / uint32_t(c.scale) : x * uint32_t(-c.scale);
+                uint32_t cy = c.scale > 0 ? y / uint32_t(c.scale) : y * uint32_t(-c.scale);
+                int expected = 0;
+                if (!on_board) {
+                    int b = int(cx / 30 + 4 * (cy / 30));
+                    expected = f.bank.blocks[b].cells[BlockSide * (cx % 30) + cy % 30];
+                } else if (cx / 30 == 2 && cy / 30 == 3) {
+                    expected = f.bank.blocks[4].cells[BlockSide * (cx % 30) + cy % 30];
+                }
+                ASSERT_EQ(picture.indices[size_t(y) * picture.width + x], expected) << "pixel " << x << ", " << y;
+            }
+        std::remove("out.png");
+    }
+    write_bytes("notes.blk", {'h', 'i', '\n'});
+    write_bytes("short.blk", std::vector<uint8_t>(BlockFileSize - 1, 0));
+    std::filesystem::create_directory("folder.blk");
+    for (const char* input : {"notes.blk", "short.blk", "folder.blk", "SHEET.png"}) {
+        SCOPED_TRACE(input);
+        if (std::string(input) == "SHEET.png") ASSERT_EQ(blk({"export", "WITHBRD.BLK", "-o", "SHEET.png"}).status, 0);
+        Finished run = blk({"thumbnail", input, "out.png", "256"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(one_message_line(run.err, std::string(input) + ": not a block file")) << run.err;
+        EXPECT_FALSE(std::filesystem::exists("out.png"));
+    }
+    Finished usage = blk({"thumbnail", "WITHBRD.BLK", "out.png", "0"});
+    EXPECT_EQ(usage.status, 2) << usage.err;
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
 }

@@ -7,6 +7,7 @@
 #include "screen/views.h"
 #include "ui/colour_editor.h"
 #include "ui/command_keys.h"
+#include "ui/dropped_files.h"
 #include "ui/file_commands.h"
 #include "ui/palette_gestures.h"
 #include "ui/picks.h"
@@ -93,6 +94,8 @@ int16_t handle_event() {
     if (take_close_request()) return confirm_quit();
     // Keys pressed while no prompt waited.
     if (run_command_keys() == 0) return 0;
+    // Files dropped on the window.
+    if (run_dropped_files()) return 1;
     // Palette work on the ColourBar: a right press, Ctrl or Shift + left.
     if (run_palette_gestures(x, y)) return 1;
     // The right button and the presses with Shift or Ctrl.

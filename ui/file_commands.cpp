@@ -9,6 +9,7 @@
 #include "devices/input.h"
 #include "files/block_file.h"
 #include "files/file_access.h"
+#include "files/name_completion.h"
 #include "files/small_file.h"
 #include "recovery/recovery_replaced.h"
 #include "screen/file_field.h"
@@ -30,7 +31,8 @@ constexpr const char* DefaultName = "NONAME";
 static bool ask_file_name(const char* prompt) {
     clear_prompt(PromptArea);
     show_prompt_text(FilePromptAt, FilePromptColour, prompt);
-    if (!read_field(NameFieldAt.row, NameFieldAt.column, LongestNameStem, editor.name_entry)) {
+    if (!read_field(NameFieldAt.row, NameFieldAt.column, LongestNameStem, editor.name_entry,
+                    nth_block_name_starting_with)) {
         clear_prompt(PromptArea);
         return false;
     }

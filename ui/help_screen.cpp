@@ -42,6 +42,8 @@ constexpr HelpLine help_lines[] = {
     {25, "Shift+T", "the tiled block stays, to paint in; again: back"},
     {26, "Z", "while it stays: 3 x 3 copies, or 2 x 2 larger"},
     {27, "F1", "this help"},
+    {28, "A file dropped", "loads a .BLK, imports a PNG, takes a palette"},
+    {29, "Tab in a file name", "completes it from the folder's .BLK files"},
 };
 
 constexpr int16_t HelpKey = CommandKeyExtended + ScanF1;

@@ -49,6 +49,20 @@ void script_pointer(int16_t x, int16_t y, bool left, bool right = false, uint8_t
 void script_command_key(int16_t code, uint8_t modifiers = 0, bool pressed = true);
 size_t script_command_keys_left();
 
+// Files dropped on the window, after the pointer states queued before:
+// `count` files, the first at `paths[0]`.
+void script_drop(const char* const* paths, int count);
+size_t script_drops_left();
+
+// The button (0 ...) chosen in the next message box that asks; -1: no box
+// can be shown (the question goes to the terminal). Unanswered, a box is
+// closed, which gives its last button.
+void script_answer(int button);
+// How many questions were asked in message boxes since the reset, and the
+// last one: its title, its text and its buttons, a line each.
+int script_questions();
+const char* script_last_question();
+
 // The desktop's clipboard: what the program wrote last, or what it will read
 // (null: the clipboard holds no text).
 void script_set_clipboard(const char* text);

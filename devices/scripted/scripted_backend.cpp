@@ -17,10 +17,18 @@ struct QueuedCommandKey {
     size_t after;
 };
 
+// A drop with its place among the pointer states, as a command key's.
+struct QueuedDrop {
+    DroppedFiles files;
+    size_t after;
+};
+
 struct ScriptState {
     Ring<PointerSample, ScriptCapacity> pointers;
     Ring<int16_t, ScriptCapacity> keys;
     Ring<QueuedCommandKey, ScriptCapacity> command_keys;
+    Ring<QueuedDrop, 8> drops;
+    Ring<int, 16> answers;               // the buttons chosen in message boxes
     size_t pointers_queued = 0;          // pointer states queued since the reset
     size_t pointers_taken = 0;           // of them, taken by the program
     char clipboard[ScriptCapacity] = {}; // the desktop's clipboard text
@@ -33,6 +41,8 @@ struct ScriptState {
     size_t close_after_pointers = 0; // a close request comes when this many more pointer states are taken; 0: none
     bool pointer_shown = false;
     long presents = 0;
+    int questions = 0;        // message boxes with buttons shown
+    char question[1024] = {}; // the last one's text, and its buttons after it, one a line
 };
 
 ScriptState script;
@@ -43,6 +53,10 @@ void script_reset() {
     script.pointers.clear();
     script.keys.clear();
     script.command_keys.clear();
+    script.drops.clear();
+    script.answers.clear();
+    script.questions = 0;
+    script.question[0] = '\0';
     script.pointers_queued = 0;
     script.pointers_taken = 0;
     script.clipboard[0] = '\0';
@@ -81,6 +95,23 @@ void script_command_key(int16_t code, uint8_t modifiers, bool pressed) {
 
 size_t script_command_keys_left() { return script.command_keys.count; }
 
+void script_drop(const char* const* paths, int count) {
+    QueuedDrop drop = {};
+    drop.files.count = count;
+    if (count > 0 && std::strlen(paths[0]) < sizeof drop.files.first) std::strcpy(drop.files.first, paths[0]);
+    drop.after = script.pointers_queued;
+    if (!script.drops.push(drop)) throw std::length_error("script: more drops queued than the script holds");
+}
+
+size_t script_drops_left() { return script.drops.count; }
+
+void script_answer(int button) {
+    if (!script.answers.push(button)) throw std::length_error("script: more answers queued than the script holds");
+}
+
+int script_questions() { return script.questions; }
+const char* script_last_question() { return script.question; }
+
 void script_set_clipboard(const char* text) {
     if (text && std::strlen(text) >= sizeof script.clipboard)
         throw std::length_error("script: clipboard text longer than the script holds");
@@ -113,6 +144,22 @@ const char* platform_display_error() { return script.open_failed ? "the script h
 
 // The tests have no desktop: a message reaches them on standard error only.
 void platform_show_message(const char*, const char*) {}
+
+bool platform_take_dropped_files(DroppedFiles& drop) {
+    if (script.drops.count == 0 || script.drops.oldest().after > script.pointers_taken) return false;
+    drop = script.drops.pop().files;
+    return true;
+}
+
+// A question takes the next scripted answer; without one it is closed, which
+// gives the last button.
+int platform_ask_in_message_box(const char* title, const char* question, const char* const* buttons, int count) {
+    ++script.questions;
+    int n = std::snprintf(script.question, sizeof script.question, "%s\n%s\n", title, question);
+    for (int k = 0; k < count && n >= 0 && size_t(n) < sizeof script.question; ++k)
+        n += std::snprintf(script.question + n, sizeof script.question - size_t(n), "%s\n", buttons[k]);
+    return script.answers.empty() ? count - 1 : script.answers.pop();
+}
 
 void platform_present() {
     ++script.presents;

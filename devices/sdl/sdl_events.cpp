@@ -138,6 +138,10 @@ static bool take_pointer_event(const SDL_Event& e) {
         note_key_modifiers(e.key);
         push_command_key(e.key);
         return true;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE: take_drop_event(e); return true;
     default: break;
     }
     if (!handle_mouse_event(e)) return true;
@@ -175,7 +179,7 @@ PointerSample platform_next_pointer() {
     // rather than left to pile up in Xlib's and SDL's queues.
     if (sdl.queued_presses == 0) pump_pointer_events();
     Uint32 wait_started = SDL_GetTicks();
-    while (sdl.samples.empty() && !sdl.close_requested && !command_keys_waiting()) {
+    while (sdl.samples.empty() && !sdl.close_requested && !command_keys_waiting() && !drops_waiting()) {
         SDL_Event e;
         if (sdl.pointer.left) {
             // Held button: give the same state again soon, so the editor's

@@ -125,6 +125,9 @@ int16_t platform_wait_key() {
         case SDL_KEYUP: note_key_modifiers(e.key); break;
         case SDL_QUIT: sdl.close_requested = true; break;
         case SDL_WINDOWEVENT: handle_window_event(e.window); break;
+        // Files are taken only outside prompts: a drop onto a prompt is let go.
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT: SDL_free(e.drop.file); break;
         default: handle_mouse_event(e); break;
         }
         platform_present();

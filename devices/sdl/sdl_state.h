@@ -5,7 +5,7 @@
 // The backend answers all of devices/platform.h on the desktop (Linux and
 // Windows): the display in a window at a whole scale (sdl_window.cpp), the
 // presents (sdl_present.cpp), the pointer and window events
-// (sdl_events.cpp), the prompt's keys (sdl_keyboard.cpp), the command keys,
+// (sdl_events.cpp), dropped files (sdl_drops.cpp), the prompt's keys (sdl_keyboard.cpp), the command keys,
 // clipboard and title (sdl_desktop.cpp), the message box (sdl_message.cpp)
 // and the drivers a system may try (sdl_system_*.cpp). It leaves out the
 // middle button and the wheel, which the editor has no use for.
@@ -59,6 +59,10 @@ struct SdlState {
     int motions_queued = 0;                     // motion events SDL queued since the pump last emptied its queue
     Ring<int16_t, KeyCapacity> keys;            // key codes not yet given to platform_wait_key
     Ring<CommandKey, KeyCapacity> command_keys; // keys pressed or released while no prompt waited, not yet taken
+    DroppedFiles drop = {};                     // the drop whose files are arriving (sdl_drops.cpp)
+    bool drop_open = false;                     // `drop` has begun and not yet been queued
+    bool drop_began = false;                    // SDL said SDL_DROPBEGIN for it and will say SDL_DROPCOMPLETE
+    Ring<DroppedFiles, 4> drops;                // drops ended, not yet taken by a poll
 };
 
 extern SdlState sdl;
@@ -92,6 +96,11 @@ void note_key_modifiers(const SDL_KeyboardEvent& e);
 void push_command_key(const SDL_KeyboardEvent& e);
 // sdl_desktop.cpp: whether a command key waits for a poll.
 bool command_keys_waiting();
+
+// sdl_drops.cpp: gathers the files of a drop from SDL's drop events; whether
+// a drop waits for a poll.
+void take_drop_event(const SDL_Event& e);
+bool drops_waiting();
 
 // sdl_keyboard.cpp: forgets the key codes a prompt left unread (the scan code
 // after the 0 of a key without a character, the rest of a text event): they

@@ -376,6 +376,8 @@ Module.input = (() => {
       window.addEventListener("blur", releaseHeld);
       for (const type of ["copy", "cut", "paste"]) document.addEventListener(type, clipboardEvent);
       if (Module.keyField) watchField(Module.keyField);
+      // Files dropped on the canvas (web_drops.js).
+      Module.drops.start(canvas);
       canvas.focus({preventScroll: true});
     },
 
@@ -404,6 +406,12 @@ Module.input = (() => {
     currentPointer: () => device.current,
     takeKey: () => (device.keys.length ? device.keys.shift() : -1),
     takeCommandKey: () => (device.commandKeys.length ? device.commandKeys.shift() : -1),
+    // Something for the poll other than the pointer came (a drop): the poll
+    // that waits ends, as for a command key.
+    newsForPoll: () => {
+      device.commandNews = true;
+      wake();
+    },
     // Whether a command key came since the last call.
     takeCommandNews: () => {
       const news = device.commandNews;

@@ -70,6 +70,7 @@ LIST
     if [ "$with_converter" -eq 1 ]; then
         echo "755 bin/tamsel-blk"
         echo "644 share/man/man1/tamsel-blk.1.gz"
+        echo "644 share/thumbnailers/tamsel.thumbnailer"
     fi
 }
 
@@ -245,6 +246,19 @@ else
     if [ -e "$unpacked/usr/share/man/man1/tamsel.1.gz" ]; then
         "$unpacked/usr/bin/tamsel" --help >/dev/null || fail "the packaged tamsel --help failed"
     fi
+fi
+
+# ---- the thumbnailer as file managers run it ----------------------------------------
+echo "thumbnailer"
+if [ "$with_converter" -eq 1 ]; then
+    if /usr/bin/python3 "$here/thumbnailer_tests.py" "$build" >"$work/thumbnailer.log" 2>&1; then
+        sed 's/^/  /' "$work/thumbnailer.log"
+    else
+        sed 's/^/  /' "$work/thumbnailer.log"
+        fail "the thumbnailer tests"
+    fi
+else
+    echo "  skipped, the tamsel-blk target is not part of this build"
 fi
 
 if [ "$failures" -gt 0 ]; then

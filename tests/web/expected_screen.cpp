@@ -11,6 +11,8 @@
 //                 its modifiers, pressed (1) or released (0), after the
 //                 pointer states before it
 //   x FILE        the desktop's clipboard holds the text of FILE from now on
+//   f N PATH      N files dropped on the window, the first at PATH ("-": none),
+//                 after the pointer states before it
 //   r             the editor starts with its recovery copies, as the program
 //                 does ($XDG_STATE_HOME: a copy left there is offered);
 //                 without it, none
@@ -86,6 +88,9 @@ int main(int argc, char** argv) {
             }
         } else if (kind == 'k' && std::scanf("%d", &code) == 1) {
             script_key(int16_t(code));
+        } else if (kind == 'f' && std::scanf("%d %4095s", &code, path) == 2) {
+            const char* first = path[0] == '-' && path[1] == 0 ? "" : path;
+            script_drop(&first, code);
         } else if (kind == 'r') {
             recovery = true;
         } else if (kind == 's' && std::scanf("%d", &code) == 1 && code > 0) {

@@ -194,6 +194,13 @@ class Editor:
             self.command_arrived(editor_code, mods, False)
             self.page.wait_idle()
 
+    def dropped(self, count, name):
+        """The session of a drop as the page gives it: it ends the pointer's
+        wait, and the editor takes the drop in that poll; `name` is the file
+        in the core's folder ("-": none)."""
+        last = next((e for e in reversed(self.events) if e[0] in "pq"), "p 0 0 0")
+        self.events += [last, "f %d %s" % (count, name)]
+
     def command_arrived(self, code, mods, pressed):
         """The session of a command key as the page gives it: it ends the
         pointer's wait, which gives the pointer's state again, and the
@@ -487,11 +494,14 @@ class Run:
         shutil.rmtree(self.core_folder, ignore_errors=True)
         os.makedirs(self.core_folder)
 
-    def page(self, url=None, width=1280, height=800, scale=1, mobile=False, touch=False):
+    def page(self, url=None, width=1280, height=800, scale=1, mobile=False, touch=False, before_load=None):
         """Another tab at `url` (the served page unless named), started;
-        returns the page and an editor on the core's shared folder."""
+        returns the page and an editor on the core's shared folder.
+        `before_load`: a script run in the page before its own."""
         page = self.browser.new_page(width, height)
         self.pages.append(page)
+        if before_load:
+            page.send("Page.addScriptToEvaluateOnNewDocument", source=before_load)
         if scale != 1 or mobile:
             page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
                       mobile=mobile)
@@ -502,7 +512,7 @@ class Run:
         editor.started()
         return page, editor
 
-    def fresh(self, files=None, **view):
+    def fresh(self, files=None, **view):  # view: page()'s keywords
         """A new tab on an empty folder (the page's storage and the core's),
         holding `files` (name -> bytes) in both."""
         self.close_pages()
@@ -1321,6 +1331,138 @@ def test_names_and_delete(run):
     editor.screen_is_expected("LOAD of \" LEAD\" after Download and Add equals the core's")
 
 
+def drop_on_canvas(page, files):
+    """Files dropped on the canvas as the browser hands them over: a
+    DataTransfer built in the page, with dragover and drop on the canvas.
+    `files`: (name, bytes) pairs."""
+    made = ", ".join("new File([Uint8Array.from(atob(%r), c => c.charCodeAt(0))], %r)"
+                     % (base64.b64encode(data).decode(), name) for name, data in files)
+    page.evaluate("document.getElementById('message').textContent = ''")
+    page.evaluate("""(() => {
+        const transfer = new DataTransfer();
+        for (const file of [%s]) transfer.items.add(file);
+        const canvas = document.getElementById('screen');
+        const over = new DragEvent('dragover', {dataTransfer: transfer, bubbles: true, cancelable: true});
+        canvas.dispatchEvent(over);
+        canvas.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        return over.defaultPrevented;
+    })()""" % made)
+
+
+def test_drop(run):
+    """Files dropped on the canvas: a block file of a name the editor cannot
+    type is stored in the folder as FORESTOL.BLK (as Add stores a file) and
+    loaded; one of a name it can type under that name; a PNG sheet, a PNG of
+    one block (decoded by the browser) and a palette file taken; a file of
+    another kind and two files are said in the PromptArea. Each screen as the
+    core's after the same drop."""
+    page, editor = run.fresh()
+    picture = block_file()
+    drop_on_canvas(page, [("forest-old.blk", picture)])
+    said = page.wait_for("document.getElementById('message').textContent", what="the page's word on the drop")
+    run.check("added as FORESTOL.BLK" in said, "the page names the copy", said)
+    page.wait_for("Module.folder.exists('FORESTOL.BLK')", what="the copy in the folder")
+    run.check(in_storage(page, "FORESTOL.BLK") == picture, "the dropped file is stored byte for byte")
+    with open(os.path.join(editor.folder, "FORESTOL.BLK"), "wb") as f:
+        f.write(picture)
+    editor.dropped(1, "FORESTOL.BLK")
+    editor.screen_is_expected("a dropped block file is loaded as the core loads it")
+    run.check(title(page) == "Tamsel - FORESTOL.BLK", "the title names the copy", title(page))
+
+    # A sheet of the eight blocks in the reverse order (into all eight), a
+    # picture of block 4 (into the current block, 6) and a GIMP palette of
+    # the palette reversed, each made by the converter and dropped; the core
+    # takes the same files.
+    converter = os.path.join(os.path.dirname(run.tool), "tamsel-blk")
+    reversed_blocks = b"".join(picture[1800 * b:1800 * (b + 1)] for b in reversed(range(8))) + picture[14400:]
+    reversed_palette = picture[:14400] + b"".join(picture[14400 + 6 * i:14406 + 6 * i] for i in reversed(range(16)))
+    for name, data in (("reversed.blk", reversed_blocks), ("palette.blk", reversed_palette)):
+        with open(os.path.join(run.work, name), "wb") as f:
+            f.write(data)
+    made = [("sheet.png", ["export", os.path.join(run.work, "reversed.blk"), "--layout", "grid", "--scale", "2", "-o"]),
+            ("one.png", ["export", os.path.join(run.work, "trees.blk"), "--block", "4", "-o"]),
+            ("trees.gpl", ["palette", os.path.join(run.work, "palette.blk"), "--format", "gpl"])]
+    with open(os.path.join(run.work, "trees.blk"), "wb") as f:
+        f.write(picture)
+    for name, args in made:
+        out = os.path.join(editor.folder, name)
+        if args[0] == "palette":
+            with open(out, "wb") as f:
+                subprocess.run([converter] + args, stdout=f, check=True)
+        else:
+            subprocess.run([converter] + args + [out], check=True)
+        with open(out, "rb") as f:
+            data = f.read()
+        editor.click(thumbnail(5))
+        drop_on_canvas(page, [(name, data)])
+        if name.endswith(".png"):
+            page.wait_for("FS.analyzePath('/dropped/%s.rgba').exists" % name, what="the browser's pixels of " + name)
+        editor.dropped(1, name)
+        editor.screen_is_expected("a dropped %s is taken as the core takes it" % name)
+
+    other = reversed_blocks[:14400] + reversed_palette[14400:]
+    drop_on_canvas(page, [("cave.blk", other)])
+    page.wait_for("Module.folder.exists('CAVE.BLK')", what="CAVE.BLK in the folder")
+    with open(os.path.join(editor.folder, "CAVE.BLK"), "wb") as f:
+        f.write(other)
+    editor.dropped(1, "CAVE.BLK")
+    editor.screen_is_expected("a block file of a name the editor can type")
+
+    with open(os.path.join(editor.folder, "notes.doc"), "wb") as f:
+        f.write(b"some words\n")
+    drop_on_canvas(page, [("notes.doc", b"some words\n")])
+    editor.dropped(1, "notes.doc")
+    editor.screen_is_expected("a file of another kind is said")
+    drop_on_canvas(page, [("A.BLK", picture), ("B.BLK", picture)])
+    editor.dropped(2, "-")
+    editor.screen_is_expected("two files are said")
+    run.check(not page.evaluate("Module.folder.exists('A.BLK') || Module.folder.exists('B.BLK')"),
+              "two files dropped are not stored")
+
+
+def test_manifest_and_launch(run):
+    """The installed page opens block files from the system: the manifest's
+    file_handlers names .blk, and a file the system hands over through
+    launchQueue is stored and loaded as a dropped one (launchQueue stood in
+    for before the page's script runs: headless Chromium launches no
+    installed app)."""
+    manifest = json.load(open(os.path.join(run.site, "manifest.webmanifest")))
+    handlers = manifest.get("file_handlers", [])
+    run.check(any(".blk" in [e.lower() for e in h.get("accept", {}).get("application/x-korrin-blocks", [])]
+                  and h.get("action") for h in handlers),
+              "the manifest's file_handlers open .blk as application/x-korrin-blocks", str(handlers))
+    picture = block_file()
+    stand_in = ("Object.defineProperty(window, 'launchQueue', {configurable: true, value:"
+                " {setConsumer: (consumer) => { window.launchConsumer = consumer; }}});")
+    page, editor = run.fresh(before_load=stand_in)
+    run.check(page.evaluate("typeof window.launchConsumer === 'function'"), "the page takes files from launchQueue")
+    page.evaluate("""window.launchConsumer({files: [{getFile: async () =>
+        new File([Uint8Array.from(atob(%r), c => c.charCodeAt(0))], 'Forest-Tiles.blk')}]})"""
+                  % base64.b64encode(picture).decode())
+    page.wait_for("Module.folder.exists('FORESTTI.BLK')", what="the launched file in the folder")
+    run.check(in_storage(page, "FORESTTI.BLK") == picture, "the launched file is stored byte for byte")
+    with open(os.path.join(editor.folder, "FORESTTI.BLK"), "wb") as f:
+        f.write(picture)
+    editor.dropped(1, "FORESTTI.BLK")
+    editor.screen_is_expected("a launched block file is loaded")
+
+
+def test_tab_completion(run):
+    """Tab in LOAD FILE's prompt completes from the page's folder: FO, Tab,
+    Tab gives the second name that begins with FO, which is loaded; the
+    screen as the core's after the same keys in a folder of the same files."""
+    picture = block_file()
+    page, editor = run.fresh({"FOG.BLK": bytes(14496), "FOREST.BLK": picture, "CAVE.BLK": bytes(14496)})
+    page.wait_for("document.querySelectorAll('#files li').length === 3", what="the three files listed")
+    editor.click(LOAD_FILE)
+    editor.type(["F", "O", "Tab", "Tab"])
+    editor.screen_is_expected("Tab, Tab shows the second name beginning with FO")
+    editor.type(["Enter"])
+    editor.move(RESTING)
+    editor.screen_is_expected("the completed name is loaded")
+    run.check(title(page) == "Tamsel - FOREST.BLK", "the title names the completed file", title(page))
+
+
 def test_drag_leaving_canvas(run):
     page, editor = run.fresh()
     editor.click(swatch(14))
@@ -1968,6 +2110,9 @@ TESTS = [
     ("two tabs", test_two_tabs),
     ("add and download", test_add_and_download),
     ("names and delete", test_names_and_delete),
+    ("drop", test_drop),
+    ("manifest and launch", test_manifest_and_launch),
+    ("tab completion", test_tab_completion),
     ("drag leaving the canvas", test_drag_leaving_canvas),
     ("quit", test_quit),
     ("page from disk", test_page_from_disk),

@@ -95,11 +95,12 @@ CORE_FONTS = "/usr/share/fonts/X11/misc/fonts.dir"
 COPY_HINT = "tamsel-blk copy FILE -o NAME.BLK"
 
 
-def refusal_boxes():
-    """The top-level windows titled "Tamsel cannot start". xwininfo, as
-    xdotool's search cannot match the box: SDL gives its name as UTF8_STRING."""
+def refusal_boxes(title=REFUSAL_BOX_TITLE):
+    """The top-level windows titled "Tamsel cannot start" (or `title`).
+    xwininfo, as xdotool's search cannot match the box: SDL gives its name as
+    UTF8_STRING."""
     listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=5).stdout
-    return re.findall(rf'^\s*(0x[0-9a-f]+) "{re.escape(REFUSAL_BOX_TITLE)}":', listing, re.M)
+    return re.findall(rf'^\s*(0x[0-9a-f]+) "{re.escape(title)}":', listing, re.M)
 
 
 def refusal_tools_missing(s):
@@ -111,9 +112,11 @@ def refusal_tools_missing(s):
 
 # Each: what, the file named on the command line, words standard error must hold.
 REFUSAL_BOX_CASES = [
-    ("a name the editor cannot type", "forest_tiles.blk", ["the editor cannot use this name", COPY_HINT]),
+    ("a name the editor cannot type, not a block file", "forest_tiles.txt",
+     ["the editor cannot use this name", COPY_HINT]),
     ("a missing file", "MISSING.BLK", ["MISSING.BLK: No such file or directory"]),
 ]
+COPY_BOX_TITLE = "Tamsel: open a copy?"
 
 
 def test_refusal_in_a_message_box(s):
@@ -121,7 +124,7 @@ def test_refusal_in_a_message_box(s):
     box that the program waits on, and on standard error; status 2 once the
     box is closed."""
     refusal_tools_missing(s)
-    open(s.path("forest_tiles.blk"), "wb").close()
+    open(s.path("forest_tiles.txt"), "wb").close()
     for what, name, words in REFUSAL_BOX_CASES:
         s.start(s.path(name))
         boxes = []
@@ -154,7 +157,7 @@ def test_refusal_on_stderr_only(s):
     ends at once with status 2. `script` gives the program a terminal of its
     own; what it writes there comes out on script's standard output."""
     refusal_tools_missing(s)
-    refused = s.path("forest_tiles.blk")
+    refused = s.path("forest_tiles.txt")
     open(refused, "wb").close()
     cases = [
         ("stderr is a terminal", ["script", "-qec", shlex.join([*s.program, refused]), "/dev/null"], {}),
@@ -177,6 +180,116 @@ def test_refusal_on_stderr_only(s):
         s.stop()
         written = s.read("stdout.txt") + s.read("stderr.txt")
         s.check(COPY_HINT.encode() in written, f"{what}: the refusal was not written: {written[:300]!r}")
+
+
+def wait_for_box(s, title, what):
+    for _ in range(50):
+        boxes = refusal_boxes(title)
+        if boxes or not s.running():
+            return boxes
+        time.sleep(0.1)
+    s.check(False, f"{what}: no window titled \"{title}\" appeared")
+    return []
+
+
+def test_copy_offered_in_a_message_box(s):
+    """A block file of a name the editor cannot type, from a desktop
+    launcher (standard error a file): a box asks "Open a copy as
+    FORESTOL.BLK" or "Cancel". Closing it (as Cancel) ends the program with
+    status 2 and no copy; Enter (the first button) makes the copy, opens the
+    editor with it and leaves the original as it was."""
+    refusal_tools_missing(s)
+    block_file.write(s.path("forest-old.blk"), LD_CELLS)
+    original = s.read("forest-old.blk")
+    s.start(s.path("forest-old.blk"))
+    boxes = wait_for_box(s, COPY_BOX_TITLE, "closed")
+    if boxes:
+        s.win = boxes[0]
+        s.close_request()
+    status = s.wait_for_exit(5)
+    s.check(status == 2, f"closed: exit status {describe_status(status)}, expected 2")
+    s.check(not os.path.exists(s.path("FORESTOL.BLK")), "closed: a copy was made")
+
+    s.start(s.path("forest-old.blk"))
+    boxes = wait_for_box(s, COPY_BOX_TITLE, "Enter")
+    if not boxes:
+        return
+    s.win = boxes[0]
+    s.xdotool("windowfocus", "--sync", s.win, what="cannot focus the box")
+    s.press_key("Return")
+    s.find_window()
+    s.expect("the copy loaded", LOADED_LD_PICTURE)
+    title = s.xdotool("getwindowname", s.win).strip()
+    s.check(title == "Tamsel - FORESTOL.BLK", f"the title is {title!r}")
+    s.expect_block_file("FORESTOL.BLK", LD_CELLS)
+    s.check(s.read("forest-old.blk") == original, "the original changed")
+    s.stop()
+
+
+def test_copy_offered_on_a_terminal(s):
+    """The same file started from a terminal (standard error on it): the
+    question on the terminal and no box; the answer 2 (Cancel) typed there
+    ends the program with status 2 and no copy. `script` gives the program a
+    terminal of its own and passes the answer on to it."""
+    refusal_tools_missing(s)
+    block_file.write(s.path("forest-old.blk"), LD_CELLS)
+    command = ["script", "-qec", shlex.join([*s.program, s.path("forest-old.blk")]), "/dev/null"]
+    with open(s.path("stdout.txt"), "wb") as out:
+        s.process = subprocess.Popen(command, cwd=s.folder, env=program_env({}), stdin=subprocess.PIPE, stdout=out,
+                                     stderr=subprocess.STDOUT)
+    time.sleep(0.5)
+    s.check(not refusal_boxes(COPY_BOX_TITLE), "a message box appeared")
+    s.process.stdin.write(b"2\n")
+    s.process.stdin.flush()
+    try:
+        status = s.process.wait(timeout=10)
+        s.check(status == 2, f"exit status {describe_status(status)}, expected 2")
+    except subprocess.TimeoutExpired:
+        s.check(False, "still running 10 s after the answer")
+    s.stop()
+    written = s.read("stdout.txt")
+    s.check(b"1: Open a copy as FORESTOL.BLK" in written and b"2: Cancel" in written,
+            f"the question was not on the terminal: {written[:400]!r}")
+    s.check(not os.path.exists(s.path("FORESTOL.BLK")), "a copy was made")
+
+
+def send_drop(s, x, y, *paths):
+    """Files dropped on the window's screen point (x, y) through the X drag
+    and drop protocol, as a file manager drops them."""
+    s.run_tool([os.path.join(s.tools, "send_drop"), s.win, str(s.window_x(x)), str(s.window_y(y)), *paths], 10,
+               "send_drop failed")
+
+
+def test_drop_files(s):
+    """Files dropped on the window through XDND: a block file from another
+    folder is loaded (the editor then works there: a SAVE lands beside it);
+    two files at once and a file of another kind are said in the PromptArea
+    and change nothing; Ctrl+Z takes the load back."""
+    if not os.path.exists(os.path.join(s.tools, "send_drop")):
+        s.fail("send_drop is not built (it needs Xlib)")
+    s.start_editor()
+    os.makedirs(s.path("other place"))
+    block_file.write(s.path("other place/LD5.BLK"), LD_CELLS)
+    with open(s.path("notes.doc"), "wb") as f:
+        f.write(b"some words\n")
+    send_drop(s, 150, 150, s.path("notes.doc"))
+    s.expect("a file of another kind: said, the grid empty",
+             [f"message in the prompt area|360,290-560,303!={BLACK}", f"empty cell (0,0)|{cell(0, 0)}={BLACK}"])
+    send_drop(s, 150, 150, s.path("other place/LD5.BLK"), s.path("notes.doc"))
+    s.expect("two files: the grid still empty", [f"empty cell (0,0)|{cell(0, 0)}={BLACK}"])
+    send_drop(s, 150, 150, s.path("other place/LD5.BLK"))
+    s.expect("LD5.BLK dropped and loaded", LOADED_LD_PICTURE)
+    title = s.xdotool("getwindowname", s.win).strip()
+    s.check(title == "Tamsel - LD5.BLK", f"the title is {title!r}")
+    s.open_prompt(lambda: s.click(*SAVE_FILE))
+    s.type_text("sv")
+    s.press_key("Return")
+    s.expect("prompt cleared after saving", [f"prompt area|{PROMPT_AREA}={BLACK}"])
+    s.check(os.path.exists(s.path("other place/SV.BLK")), "the SAVE after the drop is not in the file's folder")
+    s.xdotool("key", "ctrl+z")
+    s.xdotool("key", "ctrl+z")
+    s.expect("Ctrl+Z takes the load back", [f"empty cell (0,0)|{cell(0, 0)}={BLACK}"])
+    s.stop()
 
 
 def test_start_up(s):
@@ -989,7 +1102,8 @@ def test_motion_flood(s):
 # Every test, in the order they run; a new test is a function above and its
 # name here.
 ALL_TESTS = [
-    test_no_display, test_refusal_in_a_message_box, test_refusal_on_stderr_only,
+    test_no_display, test_refusal_in_a_message_box, test_refusal_on_stderr_only, test_copy_offered_in_a_message_box,
+    test_copy_offered_on_a_terminal, test_drop_files,
     test_start_up, test_paint, test_colour_level, test_save, test_load, test_load_at_start,
     test_quit, test_close_request, test_idle_cpu, test_resize_while_painting, test_pointer_leaves_with_button_held,
     test_close_during_prompt, test_keys_hammered_during_save, test_arrow_key_at_quit,
