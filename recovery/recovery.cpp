@@ -395,7 +395,8 @@ bool recovery_running() { return recovery.running; }
 
 const char* recovery_folder() { return recovery.folder; }
 
-bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const Board& board, const char* name) {
+bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
+                         const char* folder) {
     if (!recovery.running) return false;
     static uint8_t image[BlockFileSize];
     encode_block_image(bank, colours, image);
@@ -407,7 +408,7 @@ bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const Bo
     // new one whole), the pair is one that find_recovery_copy offers.
     static SidecarFacts facts;
     static char sidecar[3 * PathSize + 256];
-    std::snprintf(facts.folder, sizeof facts.folder, "%s", recovery.work_folder);
+    std::snprintf(facts.folder, sizeof facts.folder, "%s", folder && folder[0] ? folder : recovery.work_folder);
     std::snprintf(facts.name, sizeof facts.name, "%s", name ? name : "");
     facts.written_ns = now_ns();
     facts.process = process_number();

@@ -47,9 +47,13 @@ bool recovery_running();
 const char* recovery_folder();
 
 // Writes this editor's copy: `bank` and `colours` as a block file, then the
-// sidecar with `board` and `name` (the FileField's name, may be empty).
-// False when it could not be written (the notice says why).
-bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const Board& board, const char* name);
+// sidecar with `board`, `name` (the FileField's name, may be empty) and
+// `folder`, the folder the work belongs in (nullptr or empty: the one the
+// editor started in; a dropped file's folder once the editor moved there),
+// where a later editor started offers it. False when it could not be
+// written (the notice says why).
+bool write_recovery_copy(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
+                         const char* folder = nullptr);
 
 // Removes this editor's copy, if there is one (no unsaved changes any more).
 // The lock stays held. False when a file could not be removed.

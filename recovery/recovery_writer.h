@@ -30,22 +30,24 @@ struct HandedState {
     Palette colours;
     Board board;
     char name[RecoveryNameSize] = {};
-    bool keep = false; // false: no copy (it is removed)
+    char folder[sizeof SidecarFacts::folder] = {}; // where the work belongs; empty: where the editor started
+    bool keep = false;                             // false: no copy (it is removed)
 };
 
 inline void take_handed_state(HandedState& into, const BlockBank& bank, const Palette& colours, const Board& board,
-                              const char* name, bool keep) {
+                              const char* name, bool keep, const char* folder) {
     into.bank = bank;
     into.colours = colours;
     into.board = board;
     std::snprintf(into.name, sizeof into.name, "%s", name);
+    std::snprintf(into.folder, sizeof into.folder, "%s", folder ? folder : "");
     into.keep = keep;
 }
 
 // The copy written, or removed when there is to be none; false when that
 // failed (the notice says why).
 inline bool write_handed_state(const HandedState& handed) {
-    return handed.keep ? write_recovery_copy(handed.bank, handed.colours, handed.board, handed.name)
+    return handed.keep ? write_recovery_copy(handed.bank, handed.colours, handed.board, handed.name, handed.folder)
                        : remove_recovery_copy();
 }
 
@@ -59,9 +61,10 @@ void hold_exit_signals();
 void start_recovery_writer();
 
 // Hands over the state the copy must show: `keep` true, the blocks, palette,
-// board and FileField name (copied here); false, no copy (it is removed).
-void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
-                         bool keep);
+// board, FileField name and the folder the work belongs in (copied here;
+// empty: the one the editor started in); false, no copy (it is removed).
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name, bool keep,
+                         const char* folder = "");
 
 // Once per poll: the page's form writes what is due and asks for a wake-up
 // for the rest; the desktop's does nothing.

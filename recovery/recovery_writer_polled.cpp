@@ -55,10 +55,10 @@ void hold_exit_signals() {}
 
 void start_recovery_writer() { state.running = true; }
 
-void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
-                         bool keep) {
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name, bool keep,
+                         const char* folder) {
     if (!state.running) return;
-    take_handed_state(state.given, bank, colours, board, name, keep);
+    take_handed_state(state.given, bank, colours, board, name, keep, folder);
     state.pending = true;
     // Something new is tried in its own time, not the retry's.
     state.failed = false;

@@ -139,12 +139,12 @@ void start_recovery_writer() {
     state.writer = std::thread(write_loop);
 }
 
-void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name,
-                         bool keep) {
+void hand_recovery_state(const BlockBank& bank, const Palette& colours, const Board& board, const char* name, bool keep,
+                         const char* folder) {
     if (!state.running) return;
     {
         std::lock_guard<std::mutex> held(state.lock);
-        take_handed_state(state.given, bank, colours, board, name, keep);
+        take_handed_state(state.given, bank, colours, board, name, keep, folder);
         ++state.handed;
         // Between two writes the writer waits for the time of the next one
         // and takes the newest state then; only an idle writer needs waking.

@@ -18,6 +18,7 @@
 #include "files/block_image.h"
 #include "recovery/recovery.h"
 #include "recovery/recovery_replaced.h"
+#include "recovery/recovery_writer.h"
 #include "screen/layout.h"
 #include "ui/event_poll.h"
 #include "ui/recovery_keeper.h"
@@ -190,6 +191,44 @@ TEST_F(RecoveryOffer, QuitWithUnsavedWorkLeavesTheCopyInDeclined) {
             decode_block_image(image.data(), image.size(), kept, kept_colours);
             EXPECT_EQ(std::memcmp(&kept, &work, sizeof work), 0);
         }
+}
+
+// A dropped block file moves the editor to its folder: the copy of the work
+// made from then on is one for that folder (where an editor started after a
+// crash offers it, and where SAVE writes), not the folder the editor started
+// in; moving back to the start (a cancelled copy) names the start again.
+TEST_F(RecoveryOffer, AfterADropTheCopyIsMadeForTheDroppedFilesFolder) {
+    script_keys("n");
+    offer_recovery(); // the other editor's copy declined; this one's writer runs
+    fs::path other = folder.path() / "other";
+    fs::create_directories(other);
+    std::vector<uint8_t> image(BlockFileSize);
+    encode_block_image(work, work_palette, image.data());
+    write_bytes((other / "DROP.BLK").string(), image);
+    std::string dropped = (other / "DROP.BLK").string();
+    const char* paths[] = {dropped.c_str()};
+    script_drop(paths, 1);
+    script_pointer(600, 460, false);
+    handle_event();
+    ASSERT_EQ(fs::current_path(), fs::canonical(other)) << "the editor works in the dropped file's folder";
+    // A cell painted in colour 12: the work is unsaved, and its copy is written.
+    script_pointer(40 * 12 + 20, 390, true);
+    handle_event();
+    script_pointer(40 * 12 + 20, 390, false);
+    handle_event();
+    script_pointer(5, 5, true);
+    handle_event();
+    script_pointer(5, 5, false);
+    handle_event();
+    flush_recovery_writes();
+    fs::path copies = state / "tamsel" / "recovery";
+    std::string sidecar;
+    for (const auto& entry : fs::directory_iterator(copies))
+        if (entry.path().extension() == ".info") {
+            std::vector<uint8_t> bytes = read_bytes(entry.path().string());
+            sidecar.assign(bytes.begin(), bytes.end());
+        }
+    EXPECT_NE(sidecar.find("folder=" + fs::canonical(other).string() + "\n"), std::string::npos) << sidecar;
 }
 
 } // namespace

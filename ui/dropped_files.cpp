@@ -24,6 +24,7 @@
 #include "ui/copy_offer.h"
 #include "ui/dropped_pictures.h"
 #include "ui/file_commands.h"
+#include "ui/recovery_keeper.h"
 #include "ui/undo_commands.h"
 
 namespace {
@@ -86,6 +87,7 @@ void take_block_file(const char* path) {
             return;
         }
         moved = true;
+        follow_work_folder();
     }
     if (fits_editor_name(name)) {
         load_named_file(name);
@@ -103,6 +105,7 @@ void take_block_file(const char* path) {
     }
     if (moved && ::chdir(previous) != 0)
         std::fprintf(stderr, "tamsel: %s: cannot go back to it: %s\n", previous, std::strerror(errno));
+    if (moved) follow_work_folder();
 }
 
 void take_picture(const char* path, const char* name) {

@@ -9,6 +9,7 @@
 #include "blocks/store.h"
 #include "devices/input.h"
 #include "recovery/recovery.h"
+#include "recovery/recovery_system.h"
 #include "recovery/recovery_writer.h"
 #include "screen/file_field.h"
 #include "screen/layout.h"
@@ -30,9 +31,14 @@ struct Handed {
     Palette colours;
     Board board;
     char name[sizeof EditorState::file_name] = {};
+    char folder[RecoveryPathSize] = {};
 };
 
 Handed handed;
+
+// The folder the work belongs in, once the editor moved away from the one it
+// started in (a dropped file's); empty until then.
+char work_folder[RecoveryPathSize] = {};
 
 void remember_handed() {
     handed.copy = true;
@@ -40,6 +46,7 @@ void remember_handed() {
     handed.colours = palette;
     handed.board = board;
     std::snprintf(handed.name, sizeof handed.name, "%s", file_field_name());
+    std::snprintf(handed.folder, sizeof handed.folder, "%s", work_folder);
 }
 
 // Hands the writer the state the copy must show, when it changed.
@@ -47,9 +54,10 @@ void hand_current_state() {
     if (work_unsaved()) {
         if (!handed.copy || std::memcmp(&handed.bank, &block_bank, sizeof block_bank) != 0 ||
             std::memcmp(&handed.colours, &palette, sizeof palette) != 0 ||
-            std::memcmp(&handed.board, &board, sizeof board) != 0 || std::strcmp(handed.name, file_field_name()) != 0) {
+            std::memcmp(&handed.board, &board, sizeof board) != 0 || std::strcmp(handed.name, file_field_name()) != 0 ||
+            std::strcmp(handed.folder, work_folder) != 0) {
             remember_handed();
-            hand_recovery_state(block_bank, palette, board, file_field_name(), true);
+            hand_recovery_state(block_bank, palette, board, file_field_name(), true, work_folder);
         }
     } else if (handed.copy) {
         handed.copy = false;
@@ -82,7 +90,7 @@ void take_back(const RecoveryCopy& copy) {
 
     // This editor's own copy first, so that the work is never without one.
     remember_handed();
-    hand_recovery_state(block_bank, palette, board, file_field_name(), true);
+    hand_recovery_state(block_bank, palette, board, file_field_name(), true, work_folder);
     flush_recovery_writes();
     if (recovery_copy_written()) discard_recovery_copy();
 }
@@ -121,6 +129,10 @@ void offer_recovery() {
     }
     // Also when damaged copies were moved aside and none was offered.
     say_recovery_notices();
+}
+
+void follow_work_folder() {
+    if (!current_folder(work_folder, sizeof work_folder)) work_folder[0] = 0;
 }
 
 void keep_recovery_copy() {

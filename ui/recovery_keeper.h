@@ -14,6 +14,11 @@ void prepare_recovery();
 // own); any other key moves it to declined/. Then the writer starts.
 void offer_recovery();
 
+// The editor now works in the current folder (it moved to a dropped file's):
+// the copy is made for this folder from now on, so that an editor started
+// here after a crash offers it, and SAVE's folder and the copy's agree.
+void follow_work_folder();
+
 // Once per poll: the title's mark, and the state handed to the writer when
 // it changed (a copy while there are unsaved changes, none otherwise).
 void keep_recovery_copy();
