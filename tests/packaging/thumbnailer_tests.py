@@ -281,16 +281,20 @@ def alone_tests(entry, bindir, work):
         fail("a missing file: status %d" % done.returncode)
 
     # /tmp read-only (a private mount namespace): the output elsewhere is
-    # made, the output into /tmp is refused and nothing is left there.
+    # made, the output into /tmp is refused and nothing is left there. The
+    # program and the case's folder are bound under a private /mnt first, so
+    # that a build tree under /tmp (a clean clone there) is still reached.
     folder = tempfile.mkdtemp(dir=work)
     source = os.path.join(folder, "RO.BLK")
     with open(source, "wb") as f:
         f.write(data)
     script = (
-        'mount -t tmpfs -o ro tmpfs /tmp && "$@" "%s" "%s/out.png" 256; echo "elsewhere $?"; '
-        '"$@" "%s" /tmp/out.png 256; echo "into /tmp $?"; ls -A /tmp | wc -l'
-    ) % (source, folder, source)
-    program = exec_argv(entry, bindir, "", "", 0)[:-3]
+        'mount -t tmpfs tmpfs /mnt && mkdir /mnt/bin /mnt/case && mount --bind "%s" /mnt/bin && '
+        'mount --bind "%s" /mnt/case && mount -t tmpfs -o ro tmpfs /tmp && '
+        '"$@" /mnt/case/RO.BLK /mnt/case/out.png 256; echo "elsewhere $?"; '
+        '"$@" /mnt/case/RO.BLK /tmp/out.png 256; echo "into /tmp $?"; ls -A /tmp | wc -l'
+    ) % (bindir, folder)
+    program = exec_argv(entry, "/mnt/bin", "", "", 0)[:-3]
     done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh"] + program,
                           capture_output=True, text=True, env=clean_env)
     print("  /tmp read-only: " + " / ".join(done.stdout.split("\n")[:3]) + "; " + done.stderr.strip())
