@@ -40,15 +40,26 @@ void show_changed_places(const Board& before) {
 
 void show_board_changed_cells(int16_t b, const Block& before) {
     const Block& now = block_bank.blocks[b];
-    for (int i = 0; i < BoardSide; ++i)
-        for (int j = 0; j < BoardSide; ++j) {
+    // The changed cells found once, row by row, so that each place holding
+    // the block is then written along the screen's rows.
+    struct ChangedCell {
+        int16_t column, row, colour;
+    };
+    static ChangedCell changed[CellsPerBlock];
+    int count = 0;
+    for (int16_t r = 0; r < BlockSide; ++r)
+        for (int16_t c = 0; c < BlockSide; ++c) {
+            int k = BlockSide * c + r;
+            if (now.cells[k] != before.cells[k]) changed[count++] = {c, r, now.cells[k]};
+        }
+    if (count == 0) return;
+    for (int j = 0; j < BoardSide; ++j)
+        for (int i = 0; i < BoardSide; ++i) {
             if (block_at_place(board, i, j) != b) continue;
-            for (int c = 0; c < BlockSide; ++c)
-                for (int r = 0; r < BlockSide; ++r) {
-                    int k = BlockSide * c + r;
-                    if (now.cells[k] == before.cells[k]) continue;
-                    set_colour(now.cells[k]);
-                    set_pixel(int16_t(BoardPlaceSize * i + c), int16_t(BoardPlaceSize * j + r));
-                }
+            const int16_t x = int16_t(BoardPlaceSize * i), y = int16_t(BoardPlaceSize * j);
+            for (int n = 0; n < count; ++n) {
+                set_colour(changed[n].colour);
+                set_pixel(int16_t(x + changed[n].column), int16_t(y + changed[n].row));
+            }
         }
 }
