@@ -95,7 +95,7 @@ $(ASAN_BUILD)/CMakeCache.txt:
 ASAN_WINDOW_SKIP = --skip idle_cpu
 
 sanitizer-tests: deps $(ASAN_BUILD)/CMakeCache.txt
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood \
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tamsel_tests tamsel send_close_request send_motion_flood send_drop \
 	  expected_screen
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L "unit|soak"
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
