@@ -162,14 +162,14 @@ Module.input = (() => {
   // The bar's buttons that wait for a tap (index.html): the next presses on
   // the canvas are given as their key would give them: with modifiers held
   // (Shift: fill), as the right button (pick), or with a command key held
-  // from before the press to after the release (L: a line). `taps` presses
+  // from before the press to after the release (L: a line). `asked.taps` presses
   // in all, then `done` is called; arming again replaces it, null disarms.
-  const armTaps = (spec) => {
+  const armTaps = (asked) => {
     if (!device) return;
     const before = device.armed;
-    device.armed = spec ? {right: !!spec.right, mods: spec.mods || 0, hold: spec.hold === undefined ? null : spec.hold,
-                           holdMods: spec.holdMods || 0, taps: spec.taps || 1, span: !!spec.span,
-                           done: spec.done || null}
+    device.armed = asked ? {right: !!asked.right, mods: asked.mods || 0, hold: asked.hold === undefined ? null : asked.hold,
+                           holdMods: asked.holdMods || 0, taps: asked.taps || 1, span: !!asked.span,
+                           done: asked.done || null}
                         : null;
     // A press waiting for its second tap is let go where it is: the
     // editor takes it as a release on the first swatch, only its pick.
