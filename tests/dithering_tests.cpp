@@ -11,6 +11,7 @@
 #include "devices/colour_levels.h"
 #include "pictures/dithering.h"
 #include "tamsel-blk/sheet_conversion.h"
+#include "tests/sheet_picture.h"
 
 namespace {
 
@@ -141,31 +142,12 @@ std::array<uint8_t, 4> opaque(const PaletteEntry& e) {
     return {eight_bit_value(e.red), eight_bit_value(e.green), eight_bit_value(e.blue), 255};
 }
 
-// A sheet of eight blocks in a row with a gap of 1, every cell drawn by
-// `cell_colour`.
-template <typename CellColour>
-PngPicture sheet_of(const SheetShape& shape, CellColour cell_colour) {
-    PngPicture p;
-    p.width = sheet_width(shape);
-    p.height = sheet_height(shape);
-    p.rgba.assign(size_t(p.width) * p.height * 4, 0);
-    for (int position = 0; position < shape.blocks; ++position)
-        for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) {
-                uint32_t x, y;
-                sheet_cell_origin(shape, {position, c, r}, x, y);
-                std::array<uint8_t, 4> rgba = cell_colour(position, c, r);
-                for (int k = 0; k < 4; ++k) p.rgba[4 * (y * p.width + x) + k] = rgba[k];
-            }
-    return p;
-}
-
 TEST(Dithering, ImportDithersOnlyTheColoursThePaletteLacksAndCountsThem) {
     // A gap of 1 puts block 2 at x = 31: a pattern fixed to the sheet would
     // give it other cells than block 1.
     const SheetShape shape = {BlocksInBank, SheetLayout::Row, 1, 1};
     // The left half of every block a start-up colour, the right half blue 15.
-    PngPicture picture = sheet_of(shape, [](int position, int c, int r) {
+    PngPicture picture = rgb_picture(shape, [](int position, int c, int r) {
         return c < 15 ? opaque(default_palette.entries[(position + c + r) % 16]) : opaque({0, 0, 15});
     });
     for (Dithering how : {Dithering::None, Dithering::Ordered, Dithering::Diffusion}) {

@@ -11,31 +11,12 @@
 #include "blocks/store.h"
 #include "devices/colour_levels.h"
 #include "tamsel-blk/sheet_conversion.h"
+#include "tests/sheet_picture.h"
 
 namespace {
 
 PngColour colour_of(const PaletteEntry& e) {
     return {eight_bit_value(e.red), eight_bit_value(e.green), eight_bit_value(e.blue)};
-}
-
-// An RGB(A) picture of one shape with every cell drawn by `cell_colour`.
-template <typename CellColour>
-PngPicture rgb_picture(const SheetShape& shape, CellColour cell_colour) {
-    PngPicture p;
-    p.width = sheet_width(shape);
-    p.height = sheet_height(shape);
-    p.rgba.assign(size_t(p.width) * p.height * 4, 0);
-    for (int position = 0; position < shape.blocks; ++position)
-        for (int c = 0; c < BlockSide; ++c)
-            for (int r = 0; r < BlockSide; ++r) {
-                uint32_t x0, y0;
-                sheet_cell_origin(shape, {position, c, r}, x0, y0);
-                std::array<uint8_t, 4> rgba = cell_colour(position, c, r);
-                for (int dy = 0; dy < shape.scale; ++dy)
-                    for (int dx = 0; dx < shape.scale; ++dx)
-                        for (int k = 0; k < 4; ++k) p.rgba[4 * ((y0 + dy) * p.width + x0 + dx) + k] = rgba[k];
-            }
-    return p;
 }
 
 std::array<uint8_t, 4> opaque(const PaletteEntry& e) {
